@@ -1,0 +1,123 @@
+// Line output to the screen and the two channel files.
+#include "console/channels.h"
+
+#include "console/key.h"
+
+namespace vellorin {
+namespace {
+
+bool HasExtension(std::string_view name) {
+  const size_t slash = name.find_last_of('/');
+  const size_t dot = name.find_last_of('.');
+  return dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
+}
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+}  // namespace
+
+void Channels::Switch(std::string_view value, bool* flag) {
+  if (value.size() >= 2 && Lower(value[0]) == 'o' && Lower(value[1]) == 'n') {
+    *flag = true;
+  } else if (value.size() >= 3 && Lower(value[0]) == 'o' && Lower(value[1]) == 'f' &&
+             Lower(value[2]) == 'f') {
+    *flag = false;
+  }
+}
+
+void Channels::LineOut(std::initializer_list<std::string_view> texts) {
+  std::string bytes = "\r\n";
+  bool first = true;
+  for (std::string_view t : texts) {
+    if (!first) bytes += ' ';
+    bytes.append(t);
+    first = false;
+  }
+  Emit(bytes);
+}
+
+void Channels::LineOutNoEol(std::string_view text) {
+  if (!text.empty()) Emit(std::string(text));
+}
+
+void Channels::Emit(const std::string& bytes) {
+  if (console_on_) console_.Stream(bytes);
+  if (alternate_.on && alternate_.file) WriteTo(alternate_, bytes);
+  if (print_.on) {
+    if (!print_.file && print_.pending_fallback) OpenFile(print_, "LPT1", 2014, true);
+    if (print_.file) WriteTo(print_, bytes);
+  }
+}
+
+// A failed write into a channel file is not reported.
+void Channels::WriteTo(Channel& channel, const std::string& bytes) {
+  if (channel.file->WriteAt(channel.offset, bytes.data(), bytes.size()) == 0) {
+    channel.offset += bytes.size();
+  }
+}
+
+void Channels::Close(Channel& channel, bool end_byte) {
+  if (!channel.file) return;
+  if (end_byte) WriteTo(channel, "\x1A");
+  channel.file.reset();
+  channel.name.clear();
+  channel.offset = 0;
+}
+
+void Channels::OpenFile(Channel& channel, std::string name, int code, bool print) {
+  channel.pending_fallback = false;
+  for (;;) {
+    std::unique_ptr<File> file;
+    const int rc = fs_.Create(name, true, &file);
+    if (rc == 0) {
+      channel.file = std::move(file);
+      channel.name = name;
+      channel.offset = 0;
+      return;
+    }
+    Failure f;
+    f.subsystem = "TERM";
+    f.generic_code = kCreateError;
+    f.code = code;
+    f.file_name = name;
+    f.platform_code = rc;
+    f.can_retry = true;
+    f.can_default = true;
+    f.inner_operation = "SET";
+    if (sink_.Raise(f) == Answer::kRetry) continue;
+    // The print channel falls back to the printer device at its next line.
+    channel.pending_fallback = print;
+    return;
+  }
+}
+
+void Channels::SetAlternateFile(std::string_view name) {
+  Close(alternate_, true);
+  if (name.empty()) return;
+  std::string full(name);
+  if (!HasExtension(full)) full += ".txt";
+  OpenFile(alternate_, full, 2013, false);
+}
+
+void Channels::SetPrintFile(std::string_view name) {
+  Close(print_, false);
+  print_.pending_fallback = false;
+  if (name.empty()) return;
+  std::string full(name);
+  if (!HasExtension(full)) full += ".prn";
+  OpenFile(print_, full, 2014, true);
+}
+
+int Channels::KeyWait(const std::string* prompt) {
+  LineOut(prompt ? std::string_view(*prompt) : std::string_view("Press any key to continue..."));
+  const int key = console_.ReadKey();
+  if (IsPrintable(key)) LineOutNoEol(std::string(1, static_cast<char>(key)));
+  return key;
+}
+
+void Channels::CloseAll() {
+  Close(alternate_, true);
+  Close(print_, false);
+}
+
+}  // namespace vellorin

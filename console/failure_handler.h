@@ -1,0 +1,43 @@
+// The one failure handler of the run. It answers a division by zero and a
+// file held by another process silently; every other failure shows the
+// error box with the failure's message and the buttons the failing
+// operation allows, and returns the choice. "Quit" writes the message and
+// the chain of active procedures for the standard error stream and ends
+// the process with exit code 1 (by throwing ProcessExit).
+#ifndef VELLORIN_CONSOLE_FAILURE_HANDLER_H_
+#define VELLORIN_CONSOLE_FAILURE_HANDLER_H_
+
+#include <string>
+
+#include "console/console.h"
+#include "console/procedures.h"
+#include "tables/failure.h"
+
+namespace vellorin {
+
+class FailureHandler : public FailureSink {
+ public:
+  FailureHandler(Console& console, ProcedureStack& procedures)
+      : console_(console), procedures_(procedures) {}
+
+  Answer Raise(const Failure& failure) override;
+
+  // "Error DBFNTX/1001  Open error: core.dbf" (no platform part).
+  static std::string Message(const Failure& failure);
+  // "(DOS Error 2)", or empty when the failure has no platform code.
+  static std::string PlatformPart(const Failure& failure);
+  // The exact bytes "Quit" writes to the standard error stream.
+  std::string QuitText(const Failure& failure) const;
+
+  // Set when a file held by another process was given up silently.
+  bool network_failure() const { return network_failure_; }
+
+ private:
+  Console& console_;
+  ProcedureStack& procedures_;
+  bool network_failure_ = false;
+};
+
+}  // namespace vellorin
+
+#endif  // VELLORIN_CONSOLE_FAILURE_HANDLER_H_

@@ -1,0 +1,84 @@
+// The runtime's own operations: procedure activations, name lookup,
+// clear-all and the end of the process.
+#include "convert/runtime.h"
+
+namespace vellorin {
+
+Runtime::Runtime(Console& console, FileSystem& fs, Clock& clock)
+    : console_(console),
+      fs_(fs),
+      clock_(clock),
+      failures_(console, procedures_),
+      env_{fs, clock, failures_},
+      areas_(env_),
+      channels_(console, fs, failures_),
+      files_(fs) {
+  console_.SetCancelHandler([this] { throw ProcessExit{0, procedures_.CancelTrace()}; });
+}
+
+Runtime::~Runtime() { console_.SetCancelHandler(nullptr); }
+
+Runtime::Procedure::Procedure(Runtime& rt, std::string name, std::source_location where)
+    : rt_(rt), id_(rt.next_activation_++) {
+  rt_.procedures_.Push(std::move(name), static_cast<int>(where.line()));
+  rt_.activations_.push_back(id_);
+}
+
+Runtime::Procedure::~Procedure() {
+  rt_.vars_.ReleaseOwner(id_);
+  rt_.activations_.pop_back();
+  rt_.procedures_.Pop();
+}
+
+Value Runtime::Read(std::string_view name) {
+  for (;;) {
+    if (Table* t = areas_.Current()) {
+      const int field = t->FieldIndex(name);
+      if (field >= 0) return t->Get(field);
+    }
+    if (const Value* v = vars_.Find(name)) return *v;
+    if (RaiseNoVariable(name) != Answer::kRetry) return std::string();
+  }
+}
+
+Answer Runtime::RaiseNoVariable(std::string_view name) {
+  Failure f;
+  f.subsystem = "BASE";
+  f.generic_code = kNoVariable;
+  f.code = 1003;
+  f.operation = Variables::Key(name);
+  f.can_retry = true;
+  return failures_.Raise(f);
+}
+
+void Runtime::Assign(std::string_view name, Value value) {
+  vars_.Assign(name, std::move(value), CurrentOwner());
+}
+
+void Runtime::ClearAll() {
+  areas_.CloseAll();
+  vars_.ClearMemory();
+  vars_.set_getlist(0);
+  channels_.SetAlternate("off");
+  channels_.SetAlternateFile("");
+}
+
+void Runtime::Input(int row, int col, std::string_view question, std::string_view name) {
+  const Value* current = vars_.Find(name);
+  while (current == nullptr) {
+    if (RaiseNoVariable(name) != Answer::kRetry) return;
+    current = vars_.Find(name);
+  }
+  vars_.set_getlist(vars_.getlist() + 1);
+  Value answer = console_.Input(row, col, question, *current);
+  Assign(name, std::move(answer));
+  vars_.set_getlist(0);
+}
+
+void Runtime::Finish() {
+  areas_.CloseAll();
+  channels_.CloseAll();
+  files_.CloseAll();
+}
+
+}  // namespace vellorin

@@ -1,0 +1,116 @@
+// The runtime of one run: it owns the work areas, the memory variables,
+// the channels, the plain files, the settings, the procedure stack and the
+// failure handler, and holds the console, the file system and the clock.
+// Every procedure and stage takes it first and works on its facilities.
+#ifndef VELLORIN_CONVERT_RUNTIME_H_
+#define VELLORIN_CONVERT_RUNTIME_H_
+
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/channels.h"
+#include "console/console.h"
+#include "console/failure_handler.h"
+#include "console/plain_files.h"
+#include "console/procedures.h"
+#include "convert/text_rules.h"
+#include "convert/variables.h"
+#include "tables/clock.h"
+#include "tables/file_system.h"
+#include "tables/table.h"
+#include "tables/work_areas.h"
+
+namespace vellorin {
+
+class Runtime {
+ public:
+  Runtime(Console& console, FileSystem& fs, Clock& clock);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  Console& console() { return console_; }
+  Channels& channels() { return channels_; }
+  PlainFiles& files() { return files_; }
+  WorkAreas& areas() { return areas_; }
+  Variables& vars() { return vars_; }
+  FailureHandler& failures() { return failures_; }
+  ProcedureStack& procedures() { return procedures_; }
+  FileSystem& fs() { return fs_; }
+  TableEnv& env() { return env_; }
+
+  // The decimals setting: 2 at start, 6 from the cosine stage on.
+  int decimals() const { return decimals_; }
+  void set_decimals(int d) { decimals_ = d; }
+
+  // One activation of a procedure: its frame in the chain, and the owner
+  // of the variables it creates, which go when it returns.
+  class Procedure {
+   public:
+    Procedure(Runtime& rt, std::string name,
+              std::source_location where = std::source_location::current());
+    ~Procedure();
+    Procedure(const Procedure&) = delete;
+    Procedure& operator=(const Procedure&) = delete;
+
+   private:
+    Runtime& rt_;
+    int id_;
+  };
+
+  // Records the source line being executed by the innermost procedure.
+  void At(std::source_location where = std::source_location::current()) {
+    procedures_.SetLine(static_cast<int>(where.line()));
+  }
+
+  // Reads a name: the current table's field of that name, else the memory
+  // variable, else the "Variable does not exist" failure.
+  Value Read(std::string_view name);
+  // Assigns a memory variable (never a field).
+  void Assign(std::string_view name, Value value);
+  // Table operations on the current work area: the current table, or the
+  // "Workarea not in use" failure naming the operation (nullptr after it).
+  Table* Need(const char* operation) { return areas_.Need(operation); }
+
+  // Close-all, clear-memory and clear-all.
+  void CloseAll() { areas_.CloseAll(); }
+  void ClearMemory() { vars_.ClearMemory(); }
+  void ClearAll();
+
+  // Screen operations of the procedures.
+  void ClearScreen() { console_.Clear(); }
+  void Say(int row, int col, std::string_view text) { console_.Say(row, col, text); }
+  // One-field input for the memory variable `name` (which must exist).
+  void Input(int row, int col, std::string_view question, std::string_view name);
+  int KeyWait(const std::string* prompt = nullptr) { return channels_.KeyWait(prompt); }
+  // Lets the keyboard be looked at while a stage works.
+  void Poll() { console_.Poll(); }
+
+  // The end of the process: every table closed, then the channel files
+  // (the alternate one with its 0x1A) and the plain files.
+  void Finish();
+
+ private:
+  Answer RaiseNoVariable(std::string_view name);
+  int CurrentOwner() const { return activations_.empty() ? 0 : activations_.back(); }
+
+  Console& console_;
+  FileSystem& fs_;
+  Clock& clock_;
+  ProcedureStack procedures_;
+  FailureHandler failures_;
+  TableEnv env_;
+  WorkAreas areas_;
+  Variables vars_;
+  Channels channels_;
+  PlainFiles files_;
+  int decimals_ = 2;
+  std::vector<int> activations_;
+  int next_activation_ = 1;
+};
+
+}  // namespace vellorin
+
+#endif  // VELLORIN_CONVERT_RUNTIME_H_

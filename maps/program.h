@@ -1,0 +1,22 @@
+// One whole process around MAIN: builds the console and the runtime, runs
+// MAIN, and ends as every run ends: tables and channel files closed, the
+// terminal given back, the error text (after "Quit" or the cancel key)
+// written to the standard error stream, and the exit code returned.
+#ifndef VELLORIN_MAPS_PROGRAM_H_
+#define VELLORIN_MAPS_PROGRAM_H_
+
+#include <functional>
+#include <string_view>
+
+#include "console/display.h"
+#include "tables/clock.h"
+#include "tables/file_system.h"
+
+namespace vellorin {
+
+int RunProgram(Display& display, KeyInput& keys, FileSystem& fs, Clock& clock,
+               const std::function<void(std::string_view)>& write_error);
+
+}  // namespace vellorin
+
+#endif  // VELLORIN_MAPS_PROGRAM_H_

@@ -1,0 +1,84 @@
+// MAIN: start-up dialogue, introduction, threshold prompt, the hand-over
+// to the conversion through the memory file, and the journal maps.
+#include "maps/run_driver.h"
+
+#include <string>
+
+#include "maps/memory_file.h"
+
+namespace vellorin {
+namespace {
+
+constexpr const char* kIntroduction[] = {
+    "",
+    "The data are from ISI's Web-of-Science in the format \"Save to File\".",
+    "The program assumes a file with input and with the name \"data.txt\".",
+    "",
+    "Note that the default \"savedrecs.txt\" is too long a filename for this ",
+    "program to handle. Rename it into \"data.txt\", please.",
+    "",
+    "The output is the organization of this information in files which allow for ",
+    "relational database management (e.g., MS Access) or separate analysis as ",
+    "spreadsheets. These files are in the dBASE-format.",
+    "",
+};
+
+constexpr const char* kThresholdText[] = {
+    "",
+    "This program operates on the field \"CR\" or \"cited references\". Because this ",
+    "field may include too many cited references, the next question allows you ",
+    "to set a threshold. If you set the threshold, for example, at 1%, only the ",
+    "journals which contribute one percent or more to the total number of cited ",
+    "references in the set will be included. (The default is 0%.)",
+    "",
+};
+
+void ShowIntroduction(Runtime& rt) {
+  rt.ClearScreen();
+  for (const char* line : kIntroduction) rt.channels().LineOut(line);
+  const std::string prompt = "Any key >";
+  rt.KeyWait(&prompt);
+  rt.ClearScreen();
+}
+
+void AskThreshold(Runtime& rt) {
+  rt.At();
+  rt.Assign("VTHRESH", Number::WithForm(0.0, 10, 1));
+  rt.ClearScreen();
+  for (const char* line : kThresholdText) rt.channels().LineOut(line);
+  rt.Input(16, 10, "Specify threshold as a percentage level to be included ", "VTHRESH");
+  rt.ClearScreen();
+}
+
+}  // namespace
+
+bool RetryDialogue(Runtime& rt) {
+  if (rt.files().Exists("data.txt")) return false;
+  rt.Assign("V1", std::string(" "));
+  rt.ClearScreen();
+  for (;;) {
+    rt.Say(10, 10, " There is no file data.txt");
+    rt.Input(11, 10, " Retry? (Y/N) ", "V1");
+    const Value answer = rt.Read("V1");
+    const auto* text = std::get_if<std::string>(&answer);
+    if (text != nullptr && (*text == "n" || *text == "N")) {
+      rt.ClearAll();
+      return true;
+    }
+    if (rt.files().Exists("data.txt")) return false;
+  }
+}
+
+void RunMain(Runtime& rt) {
+  Runtime::Procedure main(rt, "MAIN");
+  if (RetryDialogue(rt)) return;
+  ShowIntroduction(rt);
+  AskThreshold(rt);
+  rt.channels().LineOut("");
+  rt.channels().LineOut("      The computer is operating on the files.");
+  rt.channels().LineOut("");
+  rt.At();
+  SaveMemory(rt, "temp", "*");
+}
+
+}  // namespace vellorin

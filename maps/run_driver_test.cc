@@ -1,0 +1,91 @@
+// The start-up dialogue, the introduction, the threshold prompt and the
+// working notice, read off an in-memory screen.
+#include "maps/run_driver.h"
+
+#include <gtest/gtest.h>
+
+#include "maps/program.h"
+#include "tests/support/fixture.h"
+#include "tests/support/recording_display.h"
+
+namespace vellorin {
+namespace {
+
+struct Run {
+  TempDir dir;
+  std::unique_ptr<FileSystem> fs = NewPosixFileSystem(dir.path());
+  FixedClock clock{Date{2026, 12, 12}};
+  RecordingDisplay display{24, 80};
+  ScriptedKeys keys;
+  std::string error;
+  int code = -1;
+
+  void Go() {
+    code = RunProgram(display, keys, *fs, clock,
+                      [this](std::string_view t) { error.append(t); });
+  }
+  const Frame24* FrameWith(int row, const std::string& text) const {
+    for (const auto& f : display.frames) {
+      if (f.Row(row).find(text) != std::string::npos) return &f;
+    }
+    return nullptr;
+  }
+};
+
+TEST(RunDriverTest, GivingUpWhenDataIsMissingWritesNothing) {
+  Run run;
+  run.keys.Type("n");
+  run.Go();
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.error, "");
+  const Frame24* f = run.FrameWith(10, "There is no file");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->Row(10).substr(10), " There is no file data.txt");
+  EXPECT_EQ(f->Row(11).substr(10, 14), " Retry? (Y/N) ");
+  EXPECT_EQ(f->cursor_row, 11);
+  EXPECT_EQ(f->cursor_col, 25);
+  EXPECT_TRUE(std::filesystem::is_empty(run.dir.path()));
+}
+
+TEST(RunDriverTest, RetryAsksAgainUntilTheFileIsThere) {
+  Run run;
+  run.keys.Press(kKeyEnter);  // V1 stays blank, file still missing
+  run.keys.Type("y");
+  run.keys.Type("N");
+  run.Go();
+  EXPECT_EQ(run.code, 0);
+  // The last question shows the last answer in the field.
+  EXPECT_EQ(run.display.frames.back().Row(11).substr(10, 16), " Retry? (Y/N)  y");
+}
+
+TEST(RunDriverTest, IntroductionThresholdAndWorkingNotice) {
+  Run run;
+  run.dir.Write("data.txt", "FN x\r\n");
+  run.keys.Type("a");     // the introduction's key wait
+  run.keys.Type("1\r");   // threshold 1
+  run.Go();
+  EXPECT_EQ(run.code, 0);
+
+  const Frame24* intro = run.FrameWith(12, "Any key >");
+  ASSERT_NE(intro, nullptr);
+  EXPECT_EQ(intro->Row(2).substr(0, 69),
+            "The data are from ISI's Web-of-Science in the format \"Save to File\".");
+  EXPECT_EQ(intro->Row(12).substr(0, 9), "Any key >");
+
+  const Frame24* prompt = run.FrameWith(16, "Specify threshold");
+  ASSERT_NE(prompt, nullptr);
+  EXPECT_EQ(prompt->Row(16).substr(10, 55),
+            "Specify threshold as a percentage level to be included ");
+  EXPECT_EQ(prompt->Row(16).substr(66, 12), "         0.0");
+  EXPECT_EQ(prompt->Row(2).substr(0, 20), "This program operate");
+
+  // The threshold reaches the memory file as typed: 1, no decimals.
+  const std::string mem = run.dir.Read("temp.mem");
+  ASSERT_EQ(mem.size(), 41u);
+  EXPECT_EQ(mem.substr(0, 7), "VTHRESH");
+  EXPECT_EQ(static_cast<int>(mem[16]), 10);
+  EXPECT_EQ(static_cast<int>(mem[17]), 0);
+}
+
+}  // namespace
+}  // namespace vellorin

@@ -1,0 +1,30 @@
+// The program's entry: picks the console drivers (a terminal, or plain
+// streams when input or output is redirected) and runs the process in the
+// working directory. The program takes no arguments.
+#include <unistd.h>
+
+#include <memory>
+#include <string_view>
+
+#include "console/display.h"
+#include "maps/program.h"
+#include "tables/clock.h"
+#include "tables/file_system.h"
+
+int main() {
+  using namespace vellorin;
+  std::unique_ptr<Display> display =
+      ::isatty(STDOUT_FILENO) ? NewTerminalDisplay(STDOUT_FILENO) : NewStreamDisplay(STDOUT_FILENO);
+  std::unique_ptr<KeyInput> keys =
+      ::isatty(STDIN_FILENO) ? NewTerminalKeys(STDIN_FILENO) : NewStreamKeys(STDIN_FILENO);
+  std::unique_ptr<FileSystem> fs = NewPosixFileSystem();
+  SystemClock clock;
+  return RunProgram(*display, *keys, *fs, clock, [](std::string_view text) {
+    size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+  });
+}

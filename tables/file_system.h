@@ -1,0 +1,66 @@
+// The seam between the system and the files of the working directory.
+// Every table, memo, index, channel, memory and plain file goes through a
+// FileSystem, so tests can wrap it to inject a full disk or a file that
+// another process holds. Errors are platform codes: the operating system's
+// error number, with kMissing for a file that is not there and kHeld for a
+// file that another process holds open.
+#ifndef VELLORIN_TABLES_FILE_SYSTEM_H_
+#define VELLORIN_TABLES_FILE_SYSTEM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace vellorin {
+
+// Platform codes shown in the error box as "(DOS Error n)".
+inline constexpr int kMissing = 2;
+inline constexpr int kHeld = 32;
+
+class File {
+ public:
+  virtual ~File() = default;
+  File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Reads up to n bytes at offset into buf; *got is the count read (0 at
+  // the end). Returns 0 or a platform code.
+  virtual int ReadAt(uint64_t offset, void* buf, size_t n, size_t* got) = 0;
+  // Writes all n bytes at offset. Returns 0 or a platform code (a short
+  // write on a full disk reports its error number).
+  virtual int WriteAt(uint64_t offset, const void* buf, size_t n) = 0;
+  virtual int Size(uint64_t* size) = 0;
+  virtual int Truncate(uint64_t size) = 0;
+  virtual int Sync() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Opens an existing file. With exclusive, the file is held by this
+  // process alone until closed; a file held by another process gives kHeld.
+  virtual int Open(const std::string& name, bool writable, bool exclusive,
+                   std::unique_ptr<File>* out) = 0;
+  // Creates a file, or empties an existing one, for reading and writing.
+  // With exclusive, a file held by another process is left untouched and
+  // gives kHeld.
+  virtual int Create(const std::string& name, bool exclusive,
+                     std::unique_ptr<File>* out) = 0;
+  // True when the working directory holds a plain, visible file whose name
+  // matches; "*" and "?" are wildcards.
+  virtual bool Exists(const std::string& pattern) = 0;
+  // Deletes exactly that name. Returns 0 or a platform code.
+  virtual int Remove(const std::string& name) = 0;
+};
+
+// The real file system, rooted at a directory (the working directory when
+// the root is empty). Exclusive opening is an advisory lock, so a second
+// process running in the same folder sees the file as held.
+std::unique_ptr<FileSystem> NewPosixFileSystem(const std::string& root = "");
+
+}  // namespace vellorin
+
+#endif  // VELLORIN_TABLES_FILE_SYSTEM_H_

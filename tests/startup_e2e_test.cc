@@ -1,0 +1,89 @@
+// The program as a user meets it: in a real terminal of 80 by 24, and
+// driven through a pipe.
+#include <gtest/gtest.h>
+
+#include "tests/support/fixture.h"
+#include "tests/terminal_session.h"
+
+namespace vellorin {
+namespace {
+
+const std::string kBinary = VELLORIN_BINARY;
+
+TEST(StartupInTerminal, MissingDataAnsweredNoEndsCleanly) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  TerminalSession term(dir.path(), kBinary);
+  ASSERT_TRUE(term.WaitFor(10, "There is no file data.txt"));
+  EXPECT_EQ(term.Row(10).substr(10), " There is no file data.txt");
+  EXPECT_EQ(term.Row(11).substr(10, 14), " Retry? (Y/N) ");
+  term.Text("n");
+  EXPECT_EQ(term.WaitExit(), 0);
+  EXPECT_EQ(dir.Read(".stderr"), "");
+  // Nothing written but the test's own files.
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    if (e.path().filename().string()[0] != '.') ++entries;
+  }
+  EXPECT_EQ(entries, 0);
+}
+
+TEST(StartupInTerminal, IntroductionThresholdPromptAndWorkingNotice) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  dir.Write("data.txt", "FN Clarivate Analytics Web of Science\nVR 1.0\nEF\n");
+  TerminalSession term(dir.path(), kBinary);
+  ASSERT_TRUE(term.WaitFor(12, "Any key >"));
+  EXPECT_EQ(term.Row(2),
+            "The data are from ISI's Web-of-Science in the format \"Save to File\".");
+  term.Text("x");
+  ASSERT_TRUE(term.WaitFor(16, "Specify threshold"));
+  EXPECT_EQ(term.Row(16).substr(10),
+            "Specify threshold as a percentage level to be included           0.0");
+  term.Text("5");
+  EXPECT_TRUE(term.WaitFor(16, "included  5"));
+  term.Keys("Enter");
+  EXPECT_EQ(term.WaitExit(), 0);
+  const std::string mem = dir.Read("temp.mem");
+  ASSERT_EQ(mem.size(), 41u);
+  EXPECT_EQ(static_cast<int>(mem[16]), 10);
+}
+
+TEST(StartupInTerminal, CancelKeyEndsWithTheProcedureChain) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  TerminalSession term(dir.path(), kBinary);
+  ASSERT_TRUE(term.WaitFor(10, "There is no file data.txt"));
+  term.Keys("C-c");
+  EXPECT_EQ(term.WaitExit(), 0);
+  EXPECT_EQ(dir.Read(".stderr").substr(0, 16), "\r\nCancelled at: ");
+  EXPECT_NE(dir.Read(".stderr").find("MAIN ("), std::string::npos);
+}
+
+TEST(StartupThroughPipe, ScreensArePrintedAsTextAndTheRunEnds) {
+  TempDir dir;
+  dir.Write("data.txt", "FN x\nEF\n");
+  int status = 0;
+  const std::string out =
+      Shell("cd '" + dir.path() + "' && printf 'k2.5' | '" + kBinary + "' 2>&1", &status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(out.find("Any key >"), std::string::npos);
+  EXPECT_NE(out.find("Specify threshold as a percentage level to be included"),
+            std::string::npos);
+  EXPECT_EQ(out.find("\x1b["), std::string::npos) << "no escape sequences in a pipe";
+  const std::string mem = dir.Read("temp.mem");
+  ASSERT_EQ(mem.size(), 41u);
+  EXPECT_EQ(static_cast<int>(mem[17]), 1);  // 2.5 keeps its decimal
+}
+
+TEST(StartupThroughPipe, EndOfInputAtAKeyWaitCancels) {
+  TempDir dir;
+  int status = 0;
+  const std::string err =
+      Shell("cd '" + dir.path() + "' && '" + kBinary + "' </dev/null 2>&1 >/dev/null", &status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(err.substr(0, 16), "\r\nCancelled at: ");
+}
+
+}  // namespace
+}  // namespace vellorin
