@@ -1,0 +1,40 @@
+// Small POSIX helpers shared by the terminal and stream drivers: waiting
+// for input on a descriptor and writing a whole buffer.
+#ifndef VELLORIN_CONSOLE_FD_IO_H_
+#define VELLORIN_CONSOLE_FD_IO_H_
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+namespace vellorin {
+
+// True when fd has input (or an end or error that read() will report)
+// within timeout_ms; -1 waits without limit.
+inline bool WaitReadable(int fd, int timeout_ms) {
+  pollfd p{fd, POLLIN, 0};
+  for (;;) {
+    const int n = poll(&p, 1, timeout_ms);
+    if (n > 0) return true;
+    if (n == 0) return false;
+    if (errno != EINTR) return true;
+  }
+}
+
+// Writes every byte unless the descriptor fails; false when it did.
+inline bool WriteAll(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace vellorin
+
+#endif  // VELLORIN_CONSOLE_FD_IO_H_

@@ -1,0 +1,100 @@
+// The stream drivers, for a standard input or output that is not a
+// terminal: keys are the bytes of the input, and the display writes the
+// screen as plain UTF-8 text lines whenever the program waits or ends,
+// never an escape sequence, so the output can be read or compared as is.
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "console/display.h"
+#include "console/fd_io.h"
+#include "console/glyphs.h"
+
+namespace vellorin {
+
+namespace {
+
+class StreamDisplay : public Display {
+ public:
+  StreamDisplay(int fd, int rows, int cols) : fd_(fd), rows_(rows), cols_(cols) {}
+
+  int Rows() const override { return rows_; }
+  int Cols() const override { return cols_; }
+
+  // Frames while working would flood the output: only what the user is
+  // asked about, and the last screen, are written. A frame equal to the
+  // one written before adds nothing and is skipped.
+  void Present(const Screen& screen, Moment moment) override {
+    if (moment == Moment::kWorking) return;
+    std::string frame;
+    for (int r = 0; r < screen.rows(); ++r) {
+      std::string row = screen.RowText(r);
+      row.erase(row.find_last_not_of(' ') + 1);
+      AppendGlyphs(row, frame);
+      frame.push_back('\n');
+    }
+    if (frame == last_frame_) return;
+    WriteAll(fd_, frame);
+    last_frame_ = std::move(frame);
+  }
+
+ private:
+  int fd_;
+  int rows_;
+  int cols_;
+  std::string last_frame_;
+};
+
+class StreamKeys : public KeyInput {
+ public:
+  explicit StreamKeys(int fd) : fd_(fd) {}
+
+  std::optional<int> Read(bool wait) override {
+    for (;;) {
+      while (next_ < bytes_.size()) {
+        const unsigned char b = bytes_[next_++];
+        const bool after_cr = after_cr_;
+        after_cr_ = b == '\r';
+        if (b == '\n' && after_cr) continue;  // CR LF is one Enter
+        if (b == '\r' || b == '\n') return kKeyEnter;
+        if (b == 0x03) return kKeyCancel;
+        return b;  // 0x1B is the Esc key's own code
+      }
+      if (eof_) return kKeyEof;
+      if (!wait && !WaitReadable(fd_, 0)) return std::nullopt;
+      Fill();
+    }
+  }
+
+ private:
+  void Fill() {
+    unsigned char chunk[512];
+    ssize_t n;
+    do {
+      n = read(fd_, chunk, sizeof chunk);
+    } while (n < 0 && errno == EINTR);
+    bytes_.assign(chunk, chunk + (n > 0 ? n : 0));
+    next_ = 0;
+    if (n <= 0) eof_ = true;
+  }
+
+  int fd_;
+  std::vector<unsigned char> bytes_;
+  size_t next_ = 0;
+  bool after_cr_ = false;
+  bool eof_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Display> NewStreamDisplay(int fd, int rows, int cols) {
+  return std::make_unique<StreamDisplay>(fd, rows, cols);
+}
+
+std::unique_ptr<KeyInput> NewStreamKeys(int fd) {
+  return std::make_unique<StreamKeys>(fd);
+}
+
+}  // namespace vellorin

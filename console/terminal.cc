@@ -1,0 +1,280 @@
+// The terminal drivers: raw keyboard input through termios, decoded by
+// key_decoder, and a display that renders the screen model with ANSI
+// sequences, one write() per frame, only the rows that changed. The
+// terminal is given back on every way out: Restore(), an atexit fallback,
+// and SIGTERM/SIGHUP/SIGINT handlers that restore and re-raise.
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/display.h"
+#include "console/fd_io.h"
+#include "console/glyphs.h"
+#include "console/key_decoder.h"
+
+namespace vellorin {
+
+namespace {
+
+// ---------------------------------------------------------------------
+// Emergency restore. A signal handler and an atexit function take no
+// context, so what they need lives here, the one piece of process-wide
+// state of the console: the settings to put back and the bytes that show
+// the cursor again. Only async-signal-safe calls touch it.
+// ---------------------------------------------------------------------
+struct EmergencyState {
+  volatile sig_atomic_t termios_armed = 0;
+  int in_fd = -1;
+  termios saved{};
+  volatile sig_atomic_t display_armed = 0;
+  int out_fd = -1;
+  char tail[48] = {};
+  size_t tail_len = 0;
+  bool handlers_installed = false;
+};
+EmergencyState emergency;
+
+void EmergencyRestore() {
+  if (emergency.display_armed) {
+    emergency.display_armed = 0;
+    ssize_t ignored = write(emergency.out_fd, emergency.tail, emergency.tail_len);
+    (void)ignored;
+  }
+  if (emergency.termios_armed) {
+    emergency.termios_armed = 0;
+    tcsetattr(emergency.in_fd, TCSANOW, &emergency.saved);
+  }
+}
+
+extern "C" void OnFatalSignal(int sig) {
+  EmergencyRestore();
+  raise(sig);  // SA_RESETHAND made the default action current again
+}
+
+extern "C" void OnExit() { EmergencyRestore(); }
+
+void InstallEmergencyHandlers() {
+  if (emergency.handlers_installed) return;
+  emergency.handlers_installed = true;
+  std::atexit(OnExit);
+  struct sigaction action {};
+  action.sa_handler = OnFatalSignal;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaction(sig, &action, nullptr);
+}
+
+// ---------------------------------------------------------------------
+// Raw mode and keys
+// ---------------------------------------------------------------------
+
+// Raw mode for the life of the object: no echo, no line editing, no
+// signals from the keyboard (Ctrl-C arrives as a byte), no output
+// processing.
+class RawMode {
+ public:
+  explicit RawMode(int fd) : fd_(fd) {
+    if (tcgetattr(fd_, &saved_) != 0) return;
+    termios raw = saved_;
+    raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_cflag |= CS8;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+    raw.c_cc[VMIN] = 1;  // read() only after poll() said there is input
+    raw.c_cc[VTIME] = 0;
+    emergency.in_fd = fd_;
+    emergency.saved = saved_;
+    emergency.termios_armed = 1;
+    InstallEmergencyHandlers();
+    active_ = tcsetattr(fd_, TCSAFLUSH, &raw) == 0;
+    if (!active_) emergency.termios_armed = 0;
+  }
+  ~RawMode() { Restore(); }
+  RawMode(const RawMode&) = delete;
+  RawMode& operator=(const RawMode&) = delete;
+
+  void Restore() {
+    if (!active_) return;
+    active_ = false;
+    emergency.termios_armed = 0;
+    tcsetattr(fd_, TCSAFLUSH, &saved_);
+  }
+
+ private:
+  int fd_;
+  termios saved_{};
+  bool active_ = false;
+};
+
+// How long a lone ESC may wait for the rest of a sequence: a terminal
+// sends a sequence at once, a person cannot type the next key this fast.
+constexpr int kEscapeWaitMs = 50;
+
+class TerminalKeys : public KeyInput {
+ public:
+  explicit TerminalKeys(int fd) : fd_(fd), raw_(fd) {}
+
+  std::optional<int> Read(bool wait) override {
+    for (;;) {
+      if (!pending_.empty()) {
+        DecodeResult r = DecodeKey(pending_, !eof_);
+        if (r.need_more) {
+          if (WaitReadable(fd_, kEscapeWaitMs) && Fill()) continue;
+          r = DecodeKey(pending_, false);
+        }
+        pending_.erase(pending_.begin(),
+                       pending_.begin() + static_cast<std::ptrdiff_t>(r.consumed));
+        if (r.key == kKeyNone) continue;
+        return r.key;
+      }
+      if (eof_) return kKeyEof;
+      if (!WaitReadable(fd_, wait ? -1 : 0)) return std::nullopt;
+      Fill();
+    }
+  }
+
+  void Restore() override { raw_.Restore(); }
+  bool IsKeyboard() const override { return true; }
+
+ private:
+  // Reads what is there; false (and eof_) when the terminal has gone.
+  bool Fill() {
+    unsigned char bytes[256];
+    for (;;) {
+      const ssize_t n = read(fd_, bytes, sizeof bytes);
+      if (n > 0) {
+        pending_.insert(pending_.end(), bytes, bytes + n);
+        return true;
+      }
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+      eof_ = true;
+      return false;
+    }
+  }
+
+  int fd_;
+  RawMode raw_;
+  std::vector<unsigned char> pending_;
+  bool eof_ = false;
+};
+
+// ---------------------------------------------------------------------
+// Display
+// ---------------------------------------------------------------------
+
+// PC colour numbers (0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta,
+// 6 brown, 7 light grey) in ANSI order.
+constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+std::string Sgr(Attr attr) {
+  const int fg = attr & 15;
+  const int bg = (attr >> 4) & 15;
+  const int fg_code = (fg >= 8 ? 90 : 30) + kAnsiColour[fg & 7];
+  const int bg_code = (bg >= 8 ? 100 : 40) + kAnsiColour[bg & 7];
+  return "\x1b[0;" + std::to_string(fg_code) + ";" + std::to_string(bg_code) + "m";
+}
+
+std::string MoveTo(int row, int col) {
+  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
+}
+
+constexpr const char* kHideCursor = "\x1b[?25l";
+constexpr const char* kShowCursor = "\x1b[?25h";
+constexpr const char* kResetColours = "\x1b[0m";
+
+class TerminalDisplay : public Display {
+ public:
+  explicit TerminalDisplay(int fd) : fd_(fd) {
+    winsize ws{};
+    if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+      rows_ = ws.ws_row;
+      cols_ = ws.ws_col;
+    }
+    const std::string tail = kResetColours + MoveTo(rows_ - 1, 0) + kShowCursor;
+    const size_t n = std::min(tail.size(), sizeof emergency.tail);
+    std::memcpy(emergency.tail, tail.data(), n);
+    emergency.tail_len = n;
+    emergency.out_fd = fd_;
+    emergency.display_armed = 1;
+    InstallEmergencyHandlers();
+  }
+  ~TerminalDisplay() override { Restore(); }
+
+  int Rows() const override { return rows_; }
+  int Cols() const override { return cols_; }
+
+  void Present(const Screen& screen, Moment) override {
+    if (restored_) return;
+    std::string out;
+    const bool full = shown_.empty();
+    if (full) shown_.resize(static_cast<size_t>(rows_ * cols_));
+    for (int r = 0; r < rows_; ++r) AppendRowIfChanged(screen, r, full, out);
+    const int row = std::clamp(screen.cursor_row(), 0, rows_ - 1);
+    const int col = std::clamp(screen.cursor_col(), 0, cols_ - 1);
+    const bool visible = screen.cursor_visible();
+    if (out.empty() && !full && row == cursor_row_ && col == cursor_col_ &&
+        visible == cursor_visible_) {
+      return;
+    }
+    cursor_row_ = row;
+    cursor_col_ = col;
+    cursor_visible_ = visible;
+    WriteAll(fd_, kHideCursor + out + MoveTo(row, col) + (visible ? kShowCursor : ""));
+  }
+
+  void Restore() override {
+    if (restored_) return;
+    restored_ = true;
+    emergency.display_armed = 0;
+    WriteAll(fd_, std::string(kResetColours) + MoveTo(rows_ - 1, 0) + kShowCursor);
+  }
+
+ private:
+  // The first frame draws every row: what the terminal shows is unknown.
+  void AppendRowIfChanged(const Screen& screen, int r, bool force, std::string& out) {
+    Cell* shown = &shown_[static_cast<size_t>(r * cols_)];
+    bool same = !force;
+    for (int c = 0; c < cols_ && same; ++c) same = shown[c] == screen.At(r, c);
+    if (same) return;
+    out += MoveTo(r, 0);
+    int attr = -1;  // forces the colours of the row's first cell
+    for (int c = 0; c < cols_; ++c) {
+      const Cell& cell = screen.At(r, c);
+      if (cell.attr != attr) {
+        out += Sgr(cell.attr);
+        attr = cell.attr;
+      }
+      out += GlyphUtf8(cell.ch);
+      shown[c] = cell;
+    }
+  }
+
+  int fd_;
+  int rows_ = 24;
+  int cols_ = 80;
+  std::vector<Cell> shown_;  // what the terminal shows; empty before frame 1
+  int cursor_row_ = -1;
+  int cursor_col_ = -1;
+  bool cursor_visible_ = true;
+  bool restored_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Display> NewTerminalDisplay(int fd) {
+  return std::make_unique<TerminalDisplay>(fd);
+}
+
+std::unique_ptr<KeyInput> NewTerminalKeys(int fd) {
+  return std::make_unique<TerminalKeys>(fd);
+}
+
+}  // namespace vellorin
