@@ -1,0 +1,418 @@
+// The text and number rules every stage computes with. Texts are plain
+// bytes compared unsigned; numbers keep the display form that decides their
+// text when no width is given. Nothing here touches tables or the console;
+// the only outward call is the zero-divisor failure raised to the sink.
+#include "convert/text_rules.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "tables/failure.h"
+
+namespace vellorin {
+namespace {
+
+constexpr int kStandardIntPos = 10;
+constexpr int kWideIntPos = 20;
+constexpr int kDefaultStrWidth = 10;
+// The widest values that still fit in ten columns, sign included.
+constexpr double kTenColumnMax = 9999999999.0;
+constexpr double kTenColumnMin = -999999999.0;
+// The rounding works on no more digits than a double holds reliably.
+constexpr int kSignificantDigits = 16;
+
+int StandardIntPos(double v) {
+  return (v > kTenColumnMax || v < kTenColumnMin) ? kWideIntPos
+                                                  : kStandardIntPos;
+}
+
+bool IsLeadingSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Adds one unit to the last digit of a decimal digit string; returns true
+// when the carry runs out of the leftmost digit.
+bool IncrementDigits(std::string& digits) {
+  for (size_t k = digits.size(); k > 0; --k) {
+    if (digits[k - 1] != '9') {
+      ++digits[k - 1];
+      return false;
+    }
+    digits[k - 1] = '0';
+  }
+  return true;
+}
+
+// The magnitude of a finite value as integer and fraction digits, rounded
+// half away from zero to exactly `decimals` digits after the point.
+void RoundedDigits(double magnitude, int decimals, std::string& int_part,
+                   std::string& frac_part) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*e", kSignificantDigits - 1, magnitude);
+  // buf is "d.ddddddddddddddde[+-]xx": sixteen digits and an exponent.
+  std::string digits(1, buf[0]);
+  digits.append(buf + 2, kSignificantDigits - 1);
+  const long point = std::strtol(buf + kSignificantDigits + 2, nullptr, 10) + 1;
+  const long count = static_cast<long>(digits.size());
+  if (point <= 0) {
+    int_part = "0";
+    frac_part = std::string(static_cast<size_t>(-point), '0') + digits;
+  } else if (point < count) {
+    int_part = digits.substr(0, static_cast<size_t>(point));
+    frac_part = digits.substr(static_cast<size_t>(point));
+  } else {
+    int_part = digits + std::string(static_cast<size_t>(point - count), '0');
+    frac_part.clear();
+  }
+  const size_t keep = static_cast<size_t>(decimals);
+  bool round_up = false;
+  if (frac_part.size() > keep) {
+    round_up = frac_part[keep] >= '5';
+    frac_part.resize(keep);
+  } else {
+    frac_part.append(keep - frac_part.size(), '0');
+  }
+  if (round_up) {
+    std::string all = int_part + frac_part;
+    if (IncrementDigits(all)) all.insert(all.begin(), '1');
+    int_part = all.substr(0, all.size() - keep);
+    frac_part = all.substr(all.size() - keep);
+  }
+  const size_t first = int_part.find_first_not_of('0');
+  int_part = first == std::string::npos ? "0" : int_part.substr(first);
+}
+
+}  // namespace
+
+// --- Number forms ---
+
+Number Number::Whole(int64_t v) {
+  Number n;
+  n.is_int = true;
+  n.i = v;
+  n.int_pos = StandardIntPos(static_cast<double>(v));
+  n.decimals = 0;
+  return n;
+}
+
+Number Number::Real(double v, int decimals) {
+  return WithForm(v, StandardIntPos(v), decimals);
+}
+
+Number Number::WithForm(double v, int int_pos, int decimals) {
+  Number n;
+  n.is_int = false;
+  n.d = v;
+  n.int_pos = int_pos;
+  n.decimals = decimals;
+  return n;
+}
+
+Number Number::FromField(double v, int width, int decimals) {
+  Number n = WithForm(v, decimals > 0 ? width - decimals - 1 : width,
+                      decimals);
+  // A whole value in a field without decimals computes as a whole number.
+  if (decimals == 0 && std::trunc(v) == v && std::fabs(v) < 9.2e18) {
+    n.is_int = true;
+    n.i = static_cast<int64_t>(v);
+    n.d = 0.0;
+  }
+  return n;
+}
+
+// --- Text comparison ---
+
+int CompareText(std::string_view left, std::string_view right) {
+  const size_t m = std::min(left.size(), right.size());
+  for (size_t k = 0; k < m; ++k) {
+    const auto l = static_cast<unsigned char>(left[k]);
+    const auto r = static_cast<unsigned char>(right[k]);
+    if (l != r) return l < r ? -1 : 1;
+  }
+  // A longer left text "equals" its prefix: this is what makes "=" a
+  // begins-with test.
+  return left.size() >= right.size() ? 0 : -1;
+}
+
+bool Contains(std::string_view needle, std::string_view haystack) {
+  return !needle.empty() && haystack.find(needle) != std::string_view::npos;
+}
+
+bool Filled(std::string_view text) { return TextGreater(Trim(text), " "); }
+
+// --- Text functions ---
+
+int64_t At(std::string_view needle, std::string_view text) {
+  if (needle.empty()) return 0;
+  const size_t at = text.find(needle);
+  return at == std::string_view::npos ? 0 : static_cast<int64_t>(at) + 1;
+}
+
+int64_t Rat(std::string_view needle, std::string_view text) {
+  if (needle.empty()) return 0;
+  const size_t at = text.rfind(needle);
+  return at == std::string_view::npos ? 0 : static_cast<int64_t>(at) + 1;
+}
+
+int Asc(std::string_view text) {
+  return text.empty() ? 0 : static_cast<unsigned char>(text[0]);
+}
+
+std::string Substr(std::string_view text, int64_t start) {
+  const auto n = static_cast<int64_t>(text.size());
+  int64_t first = 1;
+  if (start > 0) {
+    first = start;
+  } else if (start < 0) {
+    first = start < -n ? 1 : n + start + 1;
+  }
+  if (first > n) return "";
+  return std::string(text.substr(static_cast<size_t>(first - 1)));
+}
+
+std::string Substr(std::string_view text, int64_t start, int64_t count) {
+  if (count <= 0) return "";
+  std::string rest = Substr(text, start);
+  if (static_cast<int64_t>(rest.size()) > count) {
+    rest.resize(static_cast<size_t>(count));
+  }
+  return rest;
+}
+
+std::string LTrim(std::string_view text) {
+  size_t k = 0;
+  while (k < text.size() && IsLeadingSpace(text[k])) ++k;
+  return std::string(text.substr(k));
+}
+
+std::string Trim(std::string_view text) {
+  size_t end = text.size();
+  while (end > 0 && text[end - 1] == ' ') --end;
+  return std::string(text.substr(0, end));
+}
+
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string StrTran(std::string_view text, std::string_view search,
+                    std::string_view replacement) {
+  if (search.empty()) return std::string(text);
+  std::string out;
+  size_t from = 0;
+  for (size_t at = text.find(search); at != std::string_view::npos;
+       at = text.find(search, from)) {
+    out.append(text.substr(from, at - from));
+    out.append(replacement);
+    from = at + search.size();
+  }
+  out.append(text.substr(from));
+  return out;
+}
+
+std::string Space(int64_t n) {
+  return n <= 0 ? std::string() : std::string(static_cast<size_t>(n), ' ');
+}
+
+// --- Number to text ---
+
+std::string FormatNumber(double value, int width, int decimals,
+                         bool* overflow) {
+  if (width < 0) width = 0;
+  if (decimals < 0) decimals = 0;
+  const auto stars = [&] {
+    if (overflow != nullptr) *overflow = true;
+    return std::string(static_cast<size_t>(width), '*');
+  };
+  if (!std::isfinite(value)) return stars();
+  std::string int_part;
+  std::string frac_part;
+  RoundedDigits(std::fabs(value), decimals, int_part, frac_part);
+  // A value that rounds to all zeros shows no sign.
+  const bool shows_sign =
+      value < 0 && (int_part != "0" ||
+                    frac_part.find_first_not_of('0') != std::string::npos);
+  std::string text = shows_sign ? "-" : "";
+  text += int_part;
+  if (decimals > 0) text += "." + frac_part;
+  if (text.size() > static_cast<size_t>(width)) return stars();
+  if (overflow != nullptr) *overflow = false;
+  return std::string(static_cast<size_t>(width) - text.size(), ' ') + text;
+}
+
+std::string Str(const Number& n) {
+  const int width = n.int_pos + (n.decimals > 0 ? n.decimals + 1 : 0);
+  return FormatNumber(n.value(), width, n.decimals);
+}
+
+std::string Str(const Number& n, int width) {
+  return FormatNumber(n.value(), width < 1 ? kDefaultStrWidth : width, 0);
+}
+
+std::string Str(const Number& n, int width, int decimals) {
+  if (width < 1) width = kDefaultStrWidth;
+  if (decimals < 1 || width == 1) decimals = 0;
+  return FormatNumber(n.value(), width, decimals);
+}
+
+// --- Text to number ---
+
+Number Val(std::string_view text) {
+  const size_t n = text.size();
+  size_t k = 0;
+  while (k < n && IsLeadingSpace(text[k])) ++k;
+  bool negative = false;
+  if (k < n && (text[k] == '+' || text[k] == '-')) negative = text[k++] == '-';
+  const size_t number_start = k;
+  size_t int_digits = 0;
+  size_t frac_digits = 0;
+  bool point = false;
+  for (; k < n; ++k) {
+    if (IsDigit(text[k])) {
+      ++(point ? frac_digits : int_digits);
+    } else if (text[k] == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  const bool stopped = k < n;
+
+  // The form spreads the whole text around the point: what follows the
+  // stop counts as decimals after a point, as integer positions before one.
+  size_t count = number_start + int_digits;
+  size_t decimals = frac_digits;
+  if (point) {
+    if (stopped) decimals += n - k;
+  } else {
+    const size_t later = stopped ? text.find('.', k) : std::string_view::npos;
+    count = later == std::string_view::npos ? n : later;
+    decimals = later == std::string_view::npos ? 0 : n - later - 1;
+  }
+
+  Number result;
+  const std::string digits(text.substr(number_start, k - number_start));
+  if (int_digits + frac_digits == 0) {
+    result = point ? Number::WithForm(0.0, 0, 0) : Number::Whole(0);
+  } else if (point) {
+    const double v = std::strtod(digits.c_str(), nullptr);
+    result = Number::WithForm(negative && v != 0 ? -v : v, 0, 0);
+  } else {
+    errno = 0;
+    const long long v = std::strtoll(digits.c_str(), nullptr, 10);
+    if (errno == ERANGE) {  // too many digits for a whole number
+      const double dv = std::strtod(digits.c_str(), nullptr);
+      result = Number::WithForm(negative ? -dv : dv, 0, 0);
+    } else {
+      result = Number::Whole(negative ? -v : v);
+    }
+  }
+  const double v = result.value();
+  result.decimals = static_cast<int>(decimals);
+  if (count > 10) {
+    result.int_pos = StandardIntPos(v);
+    return result;
+  }
+  int int_pos = decimals == 0 ? static_cast<int>(n) : static_cast<int>(count);
+  if (int_pos == 0) int_pos = 1;
+  if (negative && v != 0 && int_pos == 1) int_pos = 2;
+  result.int_pos = int_pos;
+  return result;
+}
+
+// --- Arithmetic with forms ---
+
+namespace {
+
+// Whole operands stay whole while the result fits in 64 bits.
+Number WholeOrReal(bool fits, int64_t whole, double real, int decimals) {
+  Number r = fits ? Number::Whole(whole) : Number::WithForm(real, 0, 0);
+  r.int_pos = StandardIntPos(r.value());
+  r.decimals = decimals;
+  return r;
+}
+
+}  // namespace
+
+Number Add(const Number& a, const Number& b) {
+  int64_t sum = 0;
+  const bool fits =
+      a.is_int && b.is_int && !__builtin_add_overflow(a.i, b.i, &sum);
+  return WholeOrReal(fits, sum, a.value() + b.value(),
+                     std::max(a.decimals, b.decimals));
+}
+
+Number Sub(const Number& a, const Number& b) {
+  int64_t diff = 0;
+  const bool fits =
+      a.is_int && b.is_int && !__builtin_sub_overflow(a.i, b.i, &diff);
+  return WholeOrReal(fits, diff, a.value() - b.value(),
+                     std::max(a.decimals, b.decimals));
+}
+
+Number Mul(const Number& a, const Number& b) {
+  int64_t product = 0;
+  const bool fits =
+      a.is_int && b.is_int && !__builtin_mul_overflow(a.i, b.i, &product);
+  return WholeOrReal(fits, product, a.value() * b.value(),
+                     a.decimals + b.decimals);
+}
+
+Number Div(const Number& a, const Number& b, int decimals_setting,
+           FailureSink& sink) {
+  if (b.value() == 0) {
+    Failure failure;
+    failure.subsystem = "BASE";
+    failure.generic_code = kZeroDivisor;
+    failure.code = 1340;
+    failure.operation = "/";
+    failure.can_substitute = true;
+    // The handler answers this case itself; the means over zero counts
+    // rely on the quotient then being the whole 0, whatever the answer.
+    sink.Raise(failure);
+    return Number::Whole(0);
+  }
+  return Number::Real(a.value() / b.value(), decimals_setting);
+}
+
+Number Power(const Number& a, const Number& b, int decimals_setting) {
+  return Number::Real(std::pow(a.value(), b.value()), decimals_setting);
+}
+
+Number Sqrt(const Number& a, int decimals_setting) {
+  const double v = a.value();
+  return Number::Real(v <= 0 ? 0.0 : std::sqrt(v), decimals_setting);
+}
+
+Number Log(const Number& a, int decimals_setting) {
+  const double v = a.value();
+  return Number::Real(v <= 0 ? -std::numeric_limits<double>::infinity()
+                             : std::log(v),
+                      decimals_setting);
+}
+
+Number Min(const Number& a, const Number& b) {
+  const bool b_smaller =
+      (a.is_int && b.is_int) ? b.i < a.i : b.value() < a.value();
+  return b_smaller ? b : a;
+}
+
+}  // namespace vellorin
