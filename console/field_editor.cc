@@ -65,41 +65,49 @@ FieldEditor::Outcome FieldEditor::Apply(int key, bool insert_mode) {
     case kKeyEnd: pos_ = Editable(width() - 1) ? width() - 1 : pos_; break;
     case kKeyCtrlLeft: pos_ = WordLeft(pos_); break;
     case kKeyCtrlRight: pos_ = WordRight(pos_); break;
-    case kKeyDelete: DeleteAt(pos_, 1); break;
+    default:
+      if (Delete(key)) break;
+      if (IsPrintable(key)) return Type(static_cast<unsigned char>(key), insert_mode);
+      break;  // Up, Down, Tab, Shift-Tab, Ctrl-Home and the rest: nothing
+  }
+  return Outcome::kGoesOn;
+}
+
+bool FieldEditor::Delete(int key) {
+  switch (key) {
+    case kKeyDelete: DeleteAt(pos_, 1); return true;
     case kKeyBackspace:
       if (Prev(pos_) != pos_) {
         pos_ = Prev(pos_);
         DeleteAt(pos_, 1);
       }
-      break;
-    case kKeyCtrlT: {
+      return true;
+    case kKeyCtrlT: {  // the word right of the cursor, with its blanks
       const int end = SegmentEnd(pos_);
       int j = pos_;
       while (j < end && text_[j] != ' ') ++j;
       while (j < end && text_[j] == ' ') ++j;
       DeleteAt(pos_, j - pos_);
-      break;
+      return true;
     }
     case kKeyCtrlY:
       for (int i = pos_; i < width(); ++i) {
         if (Editable(i)) text_[i] = ' ';
       }
       touched_ = true;
-      break;
-    case kKeyCtrlBackspace: {
+      return true;
+    case kKeyCtrlBackspace: {  // the word left of the cursor
       const int start_of_part = point_ >= 0 && pos_ > point_ ? point_ + 1 : 0;
       int i = pos_;
       while (i > start_of_part && text_[i - 1] == ' ') --i;
       while (i > start_of_part && text_[i - 1] != ' ') --i;
       DeleteAt(i, pos_ - i);
       pos_ = i;
-      break;
+      return true;
     }
     default:
-      if (IsPrintable(key)) return Type(static_cast<unsigned char>(key), insert_mode);
-      break;  // Up, Down, Tab, Shift-Tab, Ctrl-Home and the rest: nothing
+      return false;
   }
-  return Outcome::kGoesOn;
 }
 
 FieldEditor::Outcome FieldEditor::Type(unsigned char c, bool insert_mode) {

@@ -36,6 +36,8 @@ class FieldEditor {
   std::string Shown(const Value& value) const;
 
  private:
+  // Applies a deleting key; false when the key is not one.
+  bool Delete(int key);
   Outcome Type(unsigned char c, bool insert_mode);
   Outcome TypeNumeric(unsigned char c, bool insert_mode);
   void JumpToDecimals();
