@@ -1,0 +1,90 @@
+// The bytes of a table file's header and the file-name rules of tables,
+// memo and index files. Pure functions: nothing here touches a file.
+//
+//   offset size  header (little-endian)
+//   0      1     version: 0x03, or 0x83 with a memo field
+//   1      3     date of the last header write: year-1900, month, day
+//   4      4     record count
+//   8      2     header length = 32 + 32 * fields + 2
+//   10     2     record length = 1 + sum of widths
+//   12     20    zero
+//   32     32*n  field descriptors: name (11, NUL-padded), type, 4 zero,
+//                width, decimals (C: width / 256), 14 zero
+//   32+32n 2     0x0D 0x00
+#ifndef VELLORIN_TABLES_DBF_FORMAT_H_
+#define VELLORIN_TABLES_DBF_FORMAT_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tables/clock.h"
+#include "tables/table_env.h"
+
+namespace vellorin {
+
+inline constexpr uint8_t kVersionPlain = 0x03;
+inline constexpr uint8_t kVersionMemo = 0x83;
+inline constexpr char kHeaderTerminator = 0x0D;
+inline constexpr char kEndOfFile = 0x1A;
+inline constexpr uint32_t kFileHeaderSize = 32;
+inline constexpr uint32_t kDescriptorSize = 32;
+inline constexpr int kMaxFieldName = 10;
+inline constexpr int kMemoWidth = 10;
+
+// The fields of a table with the sizes derived from them.
+struct DbfLayout {
+  std::vector<FieldDef> fields;
+  std::vector<uint32_t> offsets;  // of each field in the record (flag = 0)
+  uint32_t header_length = 0;
+  uint32_t record_length = 0;
+  bool has_memo = false;
+
+  uint8_t version() const { return has_memo ? kVersionMemo : kVersionPlain; }
+};
+
+// Applies the creation rules to each definition: name without leading
+// white space and trailing blanks, upper case, at most 10 characters;
+// type letter upper case; M width 10 (a given 4 stays 4); no negative
+// width or decimals.
+FieldDef NormaliseField(const FieldDef& def);
+
+// Whether the fields can be written at all: only C, N and M, N at most 255
+// wide, header and record length within 16 bits.
+bool FieldsAreValid(const std::vector<FieldDef>& fields);
+
+// Offsets and lengths for normalised fields.
+DbfLayout MakeLayout(std::vector<FieldDef> fields);
+
+// The first 12 header bytes: version, date, count and both lengths.
+std::string EncodeHeaderStart(const DbfLayout& layout, const Date& date,
+                              uint32_t record_count);
+// The whole header, descriptors and 0x0D 0x00 included.
+std::string EncodeHeader(const DbfLayout& layout, const Date& date,
+                         uint32_t record_count);
+
+enum class HeaderCheck { kOk, kShort, kCorrupt };
+// Reads the layout from the header bytes (at least the stored header
+// length of them, or the whole file when shorter).
+HeaderCheck DecodeHeader(std::string_view bytes, DbfLayout* layout);
+
+// "name" -> "name.dbf"; a name that already has an extension keeps it.
+std::string WithDefaultExtension(const std::string& name, std::string_view ext);
+// "dir/core.dbf" -> "dir/core.dbt".
+std::string WithExtension(const std::string& name, std::string_view ext);
+// "dir/core.dbf" -> "CORE".
+std::string AliasOf(const std::string& name);
+
+// A memo block number as a field stores it: right-aligned in `width`.
+std::string FormatBlockRef(uint32_t block, int width);
+
+// Little-endian helpers.
+void PutU16(char* p, uint32_t v);
+void PutU32(char* p, uint32_t v);
+uint32_t GetU16(const char* p);
+uint32_t GetU32(const char* p);
+
+}  // namespace vellorin
+
+#endif  // VELLORIN_TABLES_DBF_FORMAT_H_

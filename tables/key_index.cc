@@ -1,0 +1,187 @@
+// Sorting, searching and updating the chunked entries of an index.
+#include "tables/key_index.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vellorin {
+namespace {
+
+// The first 8 key bytes as a big-endian number, so most comparisons during
+// the sort are one integer compare.
+uint64_t Prefix(const char* key, uint32_t width) {
+  unsigned char b[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  std::memcpy(b, key, std::min<uint32_t>(width, 8));
+  uint64_t v = 0;
+  for (unsigned char c : b) v = v << 8 | c;
+  return v;
+}
+
+struct SortItem {
+  uint64_t prefix;
+  uint32_t recno;
+};
+
+}  // namespace
+
+void KeyIndex::Build(std::vector<char> keys) {
+  chunks_.clear();
+  const uint32_t count = width_ == 0 ? 0 : static_cast<uint32_t>(keys.size() / width_);
+  size_ = count;
+  std::vector<SortItem> items(count);
+  for (uint32_t r = 0; r < count; ++r) {
+    items[r] = {Prefix(keys.data() + size_t{r} * width_, width_), r + 1};
+  }
+  const uint32_t rest = width_ > 8 ? width_ - 8 : 0;
+  const char* base = keys.data();
+  std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if (rest > 0) {
+      int c = std::memcmp(base + size_t{a.recno - 1} * width_ + 8,
+                          base + size_t{b.recno - 1} * width_ + 8, rest);
+      if (c != 0) return c < 0;
+    }
+    return a.recno < b.recno;
+  });
+  for (uint32_t i = 0; i < count; i += kChunk) {
+    auto chunk = std::make_unique<Chunk>();
+    const uint32_t n = std::min(kChunk, count - i);
+    chunk->keys.resize(size_t{n} * width_);
+    chunk->recnos.resize(n);
+    for (uint32_t s = 0; s < n; ++s) {
+      const uint32_t r = items[i + s].recno;
+      std::memcpy(&chunk->keys[size_t{s} * width_], base + size_t{r - 1} * width_, width_);
+      chunk->recnos[s] = r;
+    }
+    chunks_.push_back(std::move(chunk));
+  }
+}
+
+int KeyIndex::Compare(const Chunk& c, uint32_t slot, std::string_view key,
+                      uint32_t recno) const {
+  int cmp = width_ == 0 ? 0 : std::memcmp(KeyAt(c, slot), key.data(), width_);
+  if (cmp != 0) return cmp;
+  const uint32_t r = c.recnos[slot];
+  return r < recno ? -1 : (r > recno ? 1 : 0);
+}
+
+KeyIndex::Pos KeyIndex::LowerBound(std::string_view key, uint32_t recno) const {
+  // The first chunk whose last entry is not less than the target.
+  size_t lo = 0, hi = chunks_.size();
+  while (lo < hi) {
+    size_t mid = (lo + hi) / 2;
+    const Chunk& c = *chunks_[mid];
+    if (Compare(c, c.size() - 1, key, recno) < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  if (lo == chunks_.size()) return {lo, 0};
+  const Chunk& c = *chunks_[lo];
+  uint32_t a = 0, b = c.size();
+  while (a < b) {
+    uint32_t mid = (a + b) / 2;
+    if (Compare(c, mid, key, recno) < 0) {
+      a = mid + 1;
+    } else {
+      b = mid;
+    }
+  }
+  return {lo, a};
+}
+
+uint32_t KeyIndex::RecnoAt(Pos p) const {
+  if (p.chunk >= chunks_.size()) return 0;
+  return chunks_[p.chunk]->recnos[p.slot];
+}
+
+void KeyIndex::Insert(std::string_view key, uint32_t recno) {
+  Pos p = LowerBound(key, recno);
+  if (chunks_.empty()) {
+    chunks_.push_back(std::make_unique<Chunk>());
+    p = {0, 0};
+  } else if (p.chunk == chunks_.size()) {
+    p = {chunks_.size() - 1, chunks_.back()->size()};  // after the last entry
+  }
+  Chunk& c = *chunks_[p.chunk];
+  c.keys.insert(c.keys.begin() + static_cast<std::ptrdiff_t>(size_t{p.slot} * width_),
+                key.begin(), key.begin() + width_);
+  c.recnos.insert(c.recnos.begin() + p.slot, recno);
+  ++size_;
+  if (c.size() > kChunk) Split(p.chunk);
+}
+
+void KeyIndex::Split(size_t chunk) {
+  Chunk& c = *chunks_[chunk];
+  const uint32_t keep = c.size() / 2;
+  auto tail = std::make_unique<Chunk>();
+  tail->keys.assign(c.keys.begin() + static_cast<std::ptrdiff_t>(size_t{keep} * width_),
+                    c.keys.end());
+  tail->recnos.assign(c.recnos.begin() + keep, c.recnos.end());
+  c.keys.resize(size_t{keep} * width_);
+  c.recnos.resize(keep);
+  chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(chunk) + 1, std::move(tail));
+}
+
+void KeyIndex::Remove(std::string_view key, uint32_t recno) {
+  Pos p = LowerBound(key, recno);
+  if (p.chunk >= chunks_.size()) return;
+  Chunk& c = *chunks_[p.chunk];
+  if (Compare(c, p.slot, key, recno) != 0) return;
+  auto at = c.keys.begin() + static_cast<std::ptrdiff_t>(size_t{p.slot} * width_);
+  c.keys.erase(at, at + width_);
+  c.recnos.erase(c.recnos.begin() + p.slot);
+  --size_;
+  if (c.size() == 0) chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(p.chunk));
+}
+
+uint32_t KeyIndex::First() const { return chunks_.empty() ? 0 : chunks_.front()->recnos.front(); }
+
+uint32_t KeyIndex::Last() const { return chunks_.empty() ? 0 : chunks_.back()->recnos.back(); }
+
+uint32_t KeyIndex::Next(std::string_view key, uint32_t recno) const {
+  Pos p = LowerBound(key, recno);
+  if (p.chunk < chunks_.size() && Compare(*chunks_[p.chunk], p.slot, key, recno) == 0) {
+    if (++p.slot == chunks_[p.chunk]->size()) p = {p.chunk + 1, 0};
+  }
+  return RecnoAt(p);
+}
+
+uint32_t KeyIndex::Previous(std::string_view key, uint32_t recno) const {
+  Pos p = LowerBound(key, recno);
+  if (p.slot > 0) return chunks_[p.chunk]->recnos[p.slot - 1];
+  if (p.chunk == 0) return 0;
+  return chunks_[p.chunk - 1]->recnos.back();
+}
+
+uint32_t KeyIndex::SeekPrefix(std::string_view prefix) const {
+  const size_t n = std::min<size_t>(prefix.size(), width_);
+  auto less = [&](const Chunk& c, uint32_t slot) {
+    return n > 0 && std::memcmp(KeyAt(c, slot), prefix.data(), n) < 0;
+  };
+  size_t lo = 0, hi = chunks_.size();
+  while (lo < hi) {
+    size_t mid = (lo + hi) / 2;
+    if (less(*chunks_[mid], chunks_[mid]->size() - 1)) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  if (lo == chunks_.size()) return 0;
+  const Chunk& c = *chunks_[lo];
+  uint32_t a = 0, b = c.size();
+  while (a < b) {
+    uint32_t mid = (a + b) / 2;
+    if (less(c, mid)) {
+      a = mid + 1;
+    } else {
+      b = mid;
+    }
+  }
+  if (n > 0 && std::memcmp(KeyAt(c, a), prefix.data(), n) != 0) return 0;
+  return c.recnos[a];
+}
+
+}  // namespace vellorin

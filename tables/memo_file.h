@@ -1,0 +1,50 @@
+// The memo file (.dbt) beside a table with memo fields: 512-byte blocks,
+// block 0 the header. Texts are only ever appended at the next free block
+// and never freed, so rewriting a field leaves its old text behind.
+//
+//   offset size  header block
+//   0      4     next free block, little-endian (1 in a new file)
+//   4      4     block size 512
+//   8      7     "Morvane", then 0x00 and zeros to 512
+//
+// A text of length L is stored as its bytes and 0x1A 0x1A from the start
+// of its first block and takes L / 512 + 1 blocks; the file is not padded.
+#ifndef VELLORIN_TABLES_MEMO_FILE_H_
+#define VELLORIN_TABLES_MEMO_FILE_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "tables/file_system.h"
+
+namespace vellorin {
+
+class MemoFile {
+ public:
+  static constexpr uint32_t kBlockSize = 512;
+
+  // The header block of a memo file whose next free block is `next_free`.
+  static std::string EncodeHeader(uint32_t next_free);
+
+  explicit MemoFile(std::unique_ptr<File> file) : file_(std::move(file)) {}
+
+  // The text stored from `block` up to, not including, the first 0x1A (or
+  // the end of the file). A read failure gives the text read so far.
+  std::string Read(uint32_t block);
+
+  // Stores a non-empty text at the next free block read from the header,
+  // then advances the header. Returns 0 or the platform code of the
+  // failed write; *block is the text's first block.
+  int Append(std::string_view text, uint32_t* block);
+
+  File& file() { return *file_; }
+
+ private:
+  std::unique_ptr<File> file_;
+};
+
+}  // namespace vellorin
+
+#endif  // VELLORIN_TABLES_MEMO_FILE_H_

@@ -1,0 +1,182 @@
+// Creating, opening and closing table files, and the header rewrite.
+#include "tables/table.h"
+
+#include <cstring>
+
+namespace vellorin {
+namespace {
+
+constexpr int kDbfOpen = 1001;
+constexpr int kMemoOpen = 1002;
+constexpr int kDbfCreate = 1004;
+constexpr int kMemoCreate = 1005;
+constexpr int kReadFailure = 1010;
+constexpr int kWriteFailure = 1011;
+constexpr int kCorrupt = 1012;
+constexpr int kArgument = 1014;
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+}  // namespace
+
+bool Table::Create(TableEnv& env, std::string name, const std::vector<FieldDef>& defs,
+                   const char* operation) {
+  name = WithDefaultExtension(name, ".dbf");
+  std::vector<FieldDef> fields;
+  for (const FieldDef& d : defs) fields.push_back(NormaliseField(d));
+  if (!FieldsAreValid(fields)) {
+    env.sink.Raise(NamedFailure("DBCMD", kArgument, kGenericArgument, "", false, false));
+    return false;
+  }
+  DbfLayout layout = MakeLayout(std::move(fields));
+  std::unique_ptr<File> file;
+  while (int rc = env.fs.Create(name, true, &file)) {
+    Answer a = env.sink.Raise(
+        FileFailure("DBFNTX", kDbfCreate, kCreateError, name, rc, true, true, operation));
+    if (a != Answer::kRetry) return false;
+  }
+  std::string bytes = EncodeHeader(layout, env.clock.Today(), 0);
+  bytes += kEndOfFile;
+  if (int rc = file->WriteAt(0, bytes.data(), bytes.size())) {
+    env.sink.Raise(FileFailure("DBFNTX", kWriteFailure, kWriteError, name, rc, false, false));
+  }
+  file.reset();
+  if (layout.has_memo) return CreateMemo(env, WithExtension(name, ".dbt"));
+  return true;
+}
+
+bool Table::CreateMemo(TableEnv& env, const std::string& name) {
+  std::unique_ptr<File> memo;
+  while (int rc = env.fs.Create(name, true, &memo)) {
+    Answer a = env.sink.Raise(
+        FileFailure("DBFNTX", kMemoCreate, kCreateError, name, rc, true, false, "DBCREATE"));
+    if (a != Answer::kRetry) return false;
+  }
+  std::string header = MemoFile::EncodeHeader(1);
+  if (int rc = memo->WriteAt(0, header.data(), header.size())) {
+    env.sink.Raise(FileFailure("DBFNTX", kWriteFailure, kWriteError, name, rc, false, false));
+  }
+  return true;
+}
+
+int Table::ReadLayout(File& file, DbfLayout* layout, bool* corrupt) {
+  *corrupt = false;
+  char start[kFileHeaderSize];
+  size_t got = 0;
+  if (int rc = file.ReadAt(0, start, sizeof start, &got)) return rc;
+  uint32_t header_length = got == sizeof start ? GetU16(start + 8) : 0;
+  std::string bytes(std::max<uint32_t>(header_length, kFileHeaderSize + 1), '\0');
+  if (int rc = file.ReadAt(0, bytes.data(), bytes.size(), &got)) return rc;
+  bytes.resize(got);
+  *corrupt = DecodeHeader(bytes, layout) != HeaderCheck::kOk;
+  return 0;
+}
+
+std::unique_ptr<Table> Table::Open(TableEnv& env, std::string name, const char* operation) {
+  name = WithDefaultExtension(name, ".dbf");
+  std::unique_ptr<File> file;
+  while (int rc = env.fs.Open(name, true, true, &file)) {
+    Answer a = env.sink.Raise(
+        FileFailure("DBFNTX", kDbfOpen, kOpenError, name, rc, true, true, operation));
+    if (a != Answer::kRetry) return nullptr;
+  }
+  DbfLayout layout;
+  while (true) {
+    bool corrupt = false;
+    int rc = ReadLayout(*file, &layout, &corrupt);
+    if (rc == 0 && !corrupt) break;
+    Answer a = env.sink.Raise(
+        rc != 0 ? FileFailure("DBFNTX", kReadFailure, kReadError, name, rc, true, true, operation)
+                : FileFailure("DBFNTX", kCorrupt, kCorruption, name, 0, true, true, operation));
+    if (a != Answer::kRetry) return nullptr;
+  }
+  std::unique_ptr<MemoFile> memo;
+  if (layout.has_memo) {
+    const std::string memo_name = WithExtension(name, ".dbt");
+    std::unique_ptr<File> memo_file;
+    while (int rc = env.fs.Open(memo_name, true, true, &memo_file)) {
+      Answer a = env.sink.Raise(
+          FileFailure("DBFNTX", kMemoOpen, kOpenError, memo_name, rc, true, true, operation));
+      if (a != Answer::kRetry) return nullptr;
+    }
+    memo = std::make_unique<MemoFile>(std::move(memo_file));
+  }
+  // The count comes from the length, not the header: a table another
+  // program left with a stale header still shows every record.
+  uint64_t size = 0;
+  file->Size(&size);
+  uint64_t body = size > layout.header_length ? size - layout.header_length : 0;
+  if (layout.record_length == 1 && body > 0) {
+    char last = 0;
+    size_t got = 0;
+    file->ReadAt(size - 1, &last, 1, &got);
+    if (got == 1 && last == kEndOfFile) --body;  // one-byte records: skip the end byte
+  }
+  const uint32_t count = static_cast<uint32_t>(body / layout.record_length);
+  std::unique_ptr<Table> table(new Table(TableEnv{env}, name, std::move(file), std::move(memo),
+                                         std::move(layout), count));
+  table->GoTop();
+  return table;
+}
+
+Table::Table(TableEnv env, std::string file_name, std::unique_ptr<File> file,
+             std::unique_ptr<MemoFile> memo, DbfLayout layout, uint32_t count)
+    : env_(env),
+      file_name_(std::move(file_name)),
+      memo_name_(WithExtension(file_name_, ".dbt")),
+      alias_(AliasOf(file_name_)),
+      file_(std::move(file)),
+      memo_(std::move(memo)),
+      layout_(std::move(layout)),
+      count_(count),
+      record_(layout_.record_length, ' ') {
+  store_ = std::make_unique<RecordStore>(*file_, layout_.header_length, layout_.record_length,
+                                         [this](int rc) { WriteFailed(file_name_, rc); });
+}
+
+Table::~Table() {
+  try {
+    Close();
+  } catch (...) {
+    // The run is already ending (a "Quit" unwinds through here); what could
+    // be written has been.
+  }
+}
+
+void Table::Close() {
+  if (file_ == nullptr) return;
+  FlushRecord();
+  store_->Flush();
+  CloseIndex();
+  if (header_due_) RewriteHeader();
+  header_due_ = false;
+  store_.reset();
+  memo_.reset();
+  file_.reset();
+}
+
+void Table::RewriteHeader() {
+  std::string start = EncodeHeaderStart(layout_, env_.clock.Today(), Count32());
+  const uint64_t end = layout_.header_length + uint64_t{Count32()} * layout_.record_length;
+  int rc = file_->WriteAt(0, start.data(), start.size());
+  if (rc == 0) rc = file_->WriteAt(end, &kEndOfFile, 1);
+  if (rc == 0) rc = file_->Truncate(end + 1);
+  if (rc != 0) WriteFailed(file_name_, rc);
+}
+
+void Table::WriteFailed(const std::string& file, int platform) {
+  env_.sink.Raise(FileFailure("DBFNTX", kWriteFailure, kWriteError, file, platform, false, false));
+}
+
+int Table::FieldIndex(std::string_view name) const {
+  for (int f = 0; f < FieldCount(); ++f) {
+    const std::string& have = layout_.fields[f].name;
+    if (have.size() != name.size()) continue;
+    bool same = true;
+    for (size_t i = 0; same && i < name.size(); ++i) same = Upper(name[i]) == Upper(have[i]);
+    if (same) return f;
+  }
+  return -1;
+}
+
+}  // namespace vellorin

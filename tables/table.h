@@ -1,0 +1,187 @@
+// One open table file: its fields, its current record and position, the
+// reads and writes of field values, deletion marks, pack, and the one index
+// that may give it key order. Failures go to the failure handler; no
+// operation reports anything to its caller beyond what is documented.
+//
+//   position states (n = record count)
+//     record k, 1 <= k <= n      Eof() false
+//     phantom, RecNo() == n + 1  Eof() true; fields read blank, writes and
+//                                Delete() change nothing and raise nothing
+//
+// Field positions are 0-based (FieldName of position p is Field(p - 1)).
+// The current record's changes reach the file when the position moves, at
+// Append(), Pack(), CreateIndex(), Seek() and Close(); the header is
+// rewritten at close only when records were appended or dropped.
+#ifndef VELLORIN_TABLES_TABLE_H_
+#define VELLORIN_TABLES_TABLE_H_
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/text_rules.h"
+#include "tables/dbf_format.h"
+#include "tables/index_file.h"
+#include "tables/memo_file.h"
+#include "tables/record_store.h"
+#include "tables/table_env.h"
+
+namespace vellorin {
+
+class Table {
+ public:
+  // Writes a new, empty table file (".dbf" added when the name has no
+  // extension) and, with memo fields, its ".dbt"; replaces existing files.
+  // Raises 1004 (Retry/Default), 1005 (Retry), 1011, or "DBCMD" 1014 for a
+  // field that cannot exist. False when no table was made. `operation` is
+  // the innermost "Called from" name of a failure.
+  static bool Create(TableEnv& env, std::string name,
+                     const std::vector<FieldDef>& fields,
+                     const char* operation = "DBCREATE");
+  // Opens a table exclusively at its first record. Raises 1001/1002
+  // (Retry/Default), 1010/1012 (Retry/Default); nullptr when given up,
+  // also after the silent answer to a table held by another process.
+  static std::unique_ptr<Table> Open(TableEnv& env, std::string name,
+                                     const char* operation = "DBUSEAREA");
+
+  ~Table();
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  // Writes pending changes, rewrites the header when due, closes the memo
+  // and index files. Later calls do nothing.
+  void Close();
+
+  const std::string& FileName() const { return file_name_; }  // "core.dbf"
+  const std::string& Alias() const { return alias_; }         // "CORE"
+
+  // --- fields ---
+  int FieldCount() const { return static_cast<int>(layout_.fields.size()); }
+  const FieldDef& Field(int f) const { return layout_.fields[f]; }
+  const std::vector<FieldDef>& Fields() const { return layout_.fields; }
+  // Position of the named field, any letter case; -1 when there is none.
+  int FieldIndex(std::string_view name) const;
+  uint32_t RecordLength() const { return layout_.record_length; }
+
+  // --- position, in the current order (record numbers or the index) ---
+  int64_t RecNo() const { return recno_; }
+  int64_t RecCount() const { return count_; }
+  bool Eof() const { return eof_; }
+  bool Bof() const { return bof_; }
+  bool Found() const { return found_; }
+  void GoTop();
+  void GoBottom();
+  void GoTo(int64_t recno);  // record number, whatever the order
+  void Skip(int64_t n = 1);
+
+  // --- records ---
+  void Append();          // a blank record, made current
+  void Delete();          // marks the current record "*"
+  bool Deleted() const { return record_[0] == '*'; }
+  // The whole current record, deletion flag first.
+  std::string_view Record() const { return record_; }
+
+  // --- reading fields of the current record ---
+  std::string_view Raw(int f) const;  // stored bytes; blanks at the phantom
+  // C: full width; N: stored text; M: memo text up to the first 0x1A.
+  std::string Text(int f);
+  // N: the stored number with the field's display form; 0 for blanks,
+  // asterisks and other kinds of field.
+  Number Num(int f) const;
+  // C and M as text, N as a number.
+  Value Get(int f);
+
+  // --- writing fields of the current record ---
+  // C: padded or cut to the width; M: memo text ("" blanks the reference);
+  // N: data type error 1020, the field keeps its content.
+  void Put(int f, std::string_view text);
+  // N: right-aligned with the field's decimals; too wide stores asterisks
+  // and raises 1021. C and M: data type error 1020.
+  void Put(int f, const Number& number);
+  void Put(int f, const Value& value);
+  // Stores bytes as they are, padded with blanks or cut to the width.
+  void PutRaw(int f, std::string_view bytes);
+  // Lays bytes over all fields from the first on, as fixed-width text.
+  void PutData(std::string_view bytes);
+
+  // --- walks ---
+  // From the top in the current order, runs `action` on each record for
+  // which `condition` holds (every record without one); ends at the phantom.
+  void Eval(const std::function<void()>& action,
+            const std::function<bool()>& condition = nullptr);
+  // From the top, stops at the first record for which `condition` holds
+  // (found true), else at the phantom record (found false).
+  void Locate(const std::function<bool()>& condition);
+
+  // Removes marked records, rebuilds the memo file and the open index,
+  // goes to the top.
+  void Pack();
+
+  // --- index ---
+  // Builds "name.ntx" over the current table for a key expression ("nr",
+  // "upper(au)"), makes it the only open index and the order, goes to the
+  // top. Raises 1006 (Retry/Default: the old order stays); false when no
+  // index was built.
+  bool CreateIndex(std::string name, std::string_view key_expression);
+  bool CreateIndex(std::string name, const KeyExpr& key);
+  // First record in key order whose key begins with `text` (cut to the
+  // key width); the phantom record and found false when none. Without an
+  // index raises 1201 and nothing moves.
+  void Seek(std::string_view text);
+  // Closes the open index (written when changed); record order again, the
+  // current record stays.
+  void ClearIndexes();
+  bool Indexed() const { return index_ != nullptr; }
+
+ private:
+  Table(TableEnv env, std::string file_name, std::unique_ptr<File> file,
+        std::unique_ptr<MemoFile> memo, DbfLayout layout, uint32_t count);
+
+  static int ReadLayout(File& file, DbfLayout* layout, bool* corrupt);
+  static bool CreateMemo(TableEnv& env, const std::string& name);
+  uint32_t Count32() const { return static_cast<uint32_t>(count_); }
+  bool AtPhantom() const { return recno_ > count_; }
+
+  void FlushRecord();
+  void Load(uint32_t recno);
+  void ToPhantom(bool bof);
+  void SkipRecordOrder(int64_t n);
+  void SkipKeyOrder(int64_t n);
+  void StoreMemo(int f, std::string_view text);
+  void CloseIndex();
+  std::unique_ptr<IndexFile> BuildIndex(std::string name, std::unique_ptr<File> file,
+                                        const KeyExpr& key, int field);
+  void RewriteHeader();
+  void PackRecords(MemoFile* new_memo, uint32_t* kept);
+  void CopyMemos(MemoFile& to);
+  std::unique_ptr<MemoFile> StartNewMemo(std::string* temp_name);
+  void ReplaceMemo(std::unique_ptr<MemoFile> temp, const std::string& temp_name);
+  void WriteFailed(const std::string& file, int platform);
+  void DataTypeError(int f);
+
+  TableEnv env_;
+  std::string file_name_;
+  std::string memo_name_;
+  std::string alias_;
+  std::unique_ptr<File> file_;
+  std::unique_ptr<MemoFile> memo_;
+  DbfLayout layout_;
+  std::unique_ptr<RecordStore> store_;
+  std::unique_ptr<IndexFile> index_;
+
+  int64_t count_ = 0;
+  int64_t recno_ = 1;
+  bool eof_ = true, bof_ = true, found_ = false;
+  std::string record_;       // the current record
+  std::string index_key_;    // its key as the index holds it
+  bool dirty_ = false;       // record_ differs from the file
+  bool appended_ = false;    // record_ is new, not yet in the index
+  bool header_due_ = false;  // records were appended or dropped
+};
+
+}  // namespace vellorin
+
+#endif  // VELLORIN_TABLES_TABLE_H_

@@ -1,0 +1,137 @@
+// Reading and writing field values of the current record: character and
+// numeric storage rules, memo texts, and the data type and width failures.
+#include <cmath>
+
+#include "tables/table.h"
+
+namespace vellorin {
+namespace {
+
+constexpr int kDataTypeFailure = 1020;
+constexpr int kDataWidthFailure = 1021;
+
+// The value of a numeric field's stored text: leading blanks skipped, an
+// optional sign, digits with at most one point. Blanks or asterisks give 0.
+double ParseStored(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+  double whole = 0, scale = 1;
+  bool point = false;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c >= '0' && c <= '9') {
+      if (point) {
+        scale /= 10;
+        whole += (c - '0') * scale;
+      } else {
+        whole = whole * 10 + (c - '0');
+      }
+    } else {
+      break;
+    }
+  }
+  return negative ? -whole : whole;
+}
+
+}  // namespace
+
+std::string_view Table::Raw(int f) const {
+  return std::string_view(record_).substr(layout_.offsets[f],
+                                          static_cast<size_t>(layout_.fields[f].width));
+}
+
+std::string Table::Text(int f) {
+  if (layout_.fields[f].type != 'M') return std::string(Raw(f));
+  std::string_view ref = Raw(f);
+  if (memo_ == nullptr || ref.find_first_not_of(' ') == std::string_view::npos) return "";
+  const double block = ParseStored(ref);
+  return block >= 1 ? memo_->Read(static_cast<uint32_t>(block)) : "";
+}
+
+Number Table::Num(int f) const {
+  const FieldDef& field = layout_.fields[f];
+  if (field.type != 'N') return Number::Whole(0);
+  return Number::FromField(ParseStored(Raw(f)), field.width, field.decimals);
+}
+
+Value Table::Get(int f) {
+  if (layout_.fields[f].type == 'N') return Num(f);
+  return Text(f);
+}
+
+void Table::PutRaw(int f, std::string_view bytes) {
+  if (AtPhantom()) return;
+  const size_t width = static_cast<size_t>(layout_.fields[f].width);
+  char* at = &record_[layout_.offsets[f]];
+  const size_t n = std::min(width, bytes.size());
+  std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n), at);
+  std::fill(at + n, at + width, ' ');
+  dirty_ = true;
+}
+
+void Table::PutData(std::string_view bytes) {
+  if (AtPhantom()) return;
+  const size_t width = layout_.record_length - 1;
+  const size_t n = std::min(width, bytes.size());
+  std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n), &record_[1]);
+  std::fill(record_.begin() + 1 + static_cast<std::ptrdiff_t>(n), record_.end(), ' ');
+  dirty_ = true;
+}
+
+void Table::Put(int f, std::string_view text) {
+  if (AtPhantom()) return;
+  switch (layout_.fields[f].type) {
+    case 'C': PutRaw(f, text); break;
+    case 'M': StoreMemo(f, text); break;
+    default: DataTypeError(f); break;
+  }
+}
+
+void Table::Put(int f, const Number& number) {
+  if (AtPhantom()) return;
+  const FieldDef& field = layout_.fields[f];
+  if (field.type != 'N') {
+    DataTypeError(f);
+    return;
+  }
+  bool overflow = false;
+  PutRaw(f, FormatNumber(number.value(), field.width, field.decimals, &overflow));
+  if (overflow) {
+    env_.sink.Raise(NamedFailure("DBFNTX", kDataWidthFailure, kDataWidth, field.name, false,
+                                 true));
+  }
+}
+
+void Table::Put(int f, const Value& value) {
+  if (const Number* n = std::get_if<Number>(&value)) {
+    Put(f, *n);
+  } else {
+    Put(f, std::string_view(std::get<std::string>(value)));
+  }
+}
+
+void Table::StoreMemo(int f, std::string_view text) {
+  if (text.empty() || memo_ == nullptr) {
+    PutRaw(f, "");
+    return;
+  }
+  uint32_t block = 0;
+  if (int rc = memo_->Append(text, &block)) {
+    WriteFailed(memo_name_, rc);
+    return;
+  }
+  PutRaw(f, FormatBlockRef(block, layout_.fields[f].width));
+}
+
+void Table::DataTypeError(int f) {
+  const FieldDef& field = layout_.fields[f];
+  Failure failure = NamedFailure("DBFNTX", kDataTypeFailure, kDataType, field.name, false, true);
+  if (field.type == 'M') failure.file_name = memo_name_;
+  env_.sink.Raise(failure);
+}
+
+}  // namespace vellorin

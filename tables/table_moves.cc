@@ -1,0 +1,158 @@
+// Positioning a table in record order or key order, appending and marking
+// records, and the walks that evaluate and locate.
+#include "tables/table.h"
+
+namespace vellorin {
+
+void Table::FlushRecord() {
+  if (!dirty_) return;
+  store_->Write(static_cast<uint32_t>(recno_), record_.data());
+  if (index_ != nullptr) {
+    std::string key = index_->KeyOf(record_.data());
+    if (appended_) {
+      index_->keys().Insert(key, static_cast<uint32_t>(recno_));
+      index_->MarkChanged();
+    } else if (key != index_key_) {
+      index_->keys().Remove(index_key_, static_cast<uint32_t>(recno_));
+      index_->keys().Insert(key, static_cast<uint32_t>(recno_));
+      index_->MarkChanged();
+    }
+    index_key_ = std::move(key);
+  }
+  dirty_ = false;
+  appended_ = false;
+}
+
+void Table::Load(uint32_t recno) {
+  const char* bytes = store_->Peek(recno, Count32());
+  record_.assign(bytes, layout_.record_length);
+  recno_ = recno;
+  eof_ = false;
+  bof_ = false;
+  if (index_ != nullptr) index_key_ = index_->KeyOf(record_.data());
+}
+
+void Table::ToPhantom(bool bof) {
+  recno_ = count_ + 1;
+  record_.assign(layout_.record_length, ' ');
+  eof_ = true;
+  bof_ = bof;
+}
+
+void Table::GoTop() {
+  FlushRecord();
+  found_ = false;
+  uint32_t first = index_ != nullptr ? index_->keys().First() : (count_ > 0 ? 1 : 0);
+  if (first == 0) {
+    ToPhantom(true);
+  } else {
+    Load(first);
+  }
+}
+
+void Table::GoBottom() {
+  FlushRecord();
+  found_ = false;
+  uint32_t last = index_ != nullptr ? index_->keys().Last() : Count32();
+  if (last == 0) {
+    ToPhantom(true);
+  } else {
+    Load(last);
+  }
+}
+
+void Table::GoTo(int64_t recno) {
+  FlushRecord();
+  found_ = false;
+  if (recno >= 1 && recno <= count_) {
+    Load(static_cast<uint32_t>(recno));
+  } else {
+    ToPhantom(true);
+  }
+}
+
+void Table::Skip(int64_t n) {
+  FlushRecord();
+  found_ = false;
+  if (n == 0) return;
+  if (count_ == 0) {
+    ToPhantom(true);
+  } else if (index_ != nullptr) {
+    SkipKeyOrder(n);
+  } else {
+    SkipRecordOrder(n);
+  }
+}
+
+void Table::SkipRecordOrder(int64_t n) {
+  if (n > 0) {
+    if (eof_ || recno_ + n > count_) {
+      ToPhantom(false);
+    } else {
+      Load(static_cast<uint32_t>(recno_ + n));
+    }
+    return;
+  }
+  int64_t target = recno_ + n;
+  if (target < 1) {
+    Load(1);
+    bof_ = true;
+  } else {
+    Load(static_cast<uint32_t>(target));
+  }
+}
+
+void Table::SkipKeyOrder(int64_t n) {
+  const KeyIndex& keys = index_->keys();
+  for (; n > 0; --n) {
+    if (eof_) break;
+    uint32_t next = keys.Next(index_key_, static_cast<uint32_t>(recno_));
+    if (next == 0) {
+      ToPhantom(false);
+      return;
+    }
+    Load(next);
+  }
+  for (; n < 0; ++n) {
+    uint32_t prev = eof_ ? keys.Last() : keys.Previous(index_key_, static_cast<uint32_t>(recno_));
+    if (prev == 0) {
+      bof_ = true;
+      return;
+    }
+    Load(prev);
+  }
+}
+
+void Table::Append() {
+  FlushRecord();
+  ++count_;
+  recno_ = count_;
+  record_.assign(layout_.record_length, ' ');
+  eof_ = bof_ = found_ = false;
+  dirty_ = true;
+  appended_ = true;
+  header_due_ = true;
+}
+
+void Table::Delete() {
+  if (AtPhantom() || record_[0] == '*') return;
+  record_[0] = '*';
+  dirty_ = true;
+}
+
+void Table::Eval(const std::function<void()>& action, const std::function<bool()>& condition) {
+  for (GoTop(); !Eof(); Skip(1)) {
+    if (!condition || condition()) action();
+  }
+}
+
+void Table::Locate(const std::function<bool()>& condition) {
+  for (GoTop(); !Eof(); Skip(1)) {
+    if (condition()) {
+      found_ = true;
+      return;
+    }
+  }
+}
+
+}  // namespace vellorin

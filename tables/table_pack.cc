@@ -1,0 +1,138 @@
+// Pack: squeezing the marked records out of the file, with a fresh memo
+// file for the kept texts and a rebuilt index.
+#include <cstring>
+
+#include "tables/table.h"
+
+namespace vellorin {
+namespace {
+
+constexpr size_t kPackBlock = 256 * 1024;
+constexpr int kMemoCreate = 1005;
+
+}  // namespace
+
+void Table::Pack() {
+  FlushRecord();
+  store_->Flush();
+  std::string temp_name;
+  std::unique_ptr<MemoFile> new_memo;
+  if (memo_ != nullptr) new_memo = StartNewMemo(&temp_name);
+  uint32_t kept = 0;
+  PackRecords(new_memo.get(), &kept);
+  store_->Drop();
+  if (new_memo != nullptr) ReplaceMemo(std::move(new_memo), temp_name);
+  if (kept < count_) {
+    count_ = kept;
+    RewriteHeader();
+    header_due_ = true;
+  }
+  if (index_ != nullptr) {
+    index_->keys().Build({});
+    std::vector<char> keys;
+    keys.reserve(size_t{kept} * index_->keys().key_width());
+    for (uint32_t r = 1; r <= kept; ++r) index_->AppendKeyOf(store_->Peek(r, kept), &keys);
+    index_->keys().Build(std::move(keys));
+    index_->MarkChanged();
+  }
+  GoTop();
+}
+
+// Streams the records through two large buffers: the kept ones move down
+// to the next free position, so the write position never passes the read
+// position.
+void Table::PackRecords(MemoFile* new_memo, uint32_t* kept) {
+  const uint32_t length = layout_.record_length;
+  const uint32_t per_block = static_cast<uint32_t>(std::max<size_t>(1, kPackBlock / length));
+  std::vector<char> in(size_t{per_block} * length);
+  std::string out;
+  out.reserve(in.size());
+  uint64_t write_at = layout_.header_length;
+  auto drain = [&] {
+    if (out.empty()) return;
+    if (int rc = file_->WriteAt(write_at, out.data(), out.size())) WriteFailed(file_name_, rc);
+    write_at += out.size();
+    out.clear();
+  };
+  for (uint32_t first = 1; first <= Count32(); first += per_block) {
+    const uint32_t n = std::min(per_block, Count32() - first + 1);
+    size_t got = 0;
+    const uint64_t read_at = layout_.header_length + uint64_t{first - 1} * length;
+    if (file_->ReadAt(read_at, in.data(), size_t{n} * length, &got) != 0) got = 0;
+    if (got < size_t{n} * length) std::memset(in.data() + got, ' ', size_t{n} * length - got);
+    for (uint32_t i = 0; i < n; ++i) {
+      const char* rec = in.data() + size_t{i} * length;
+      if (rec[0] == '*') continue;
+      record_.assign(rec, length);
+      recno_ = ++*kept;
+      if (new_memo != nullptr) CopyMemos(*new_memo);
+      out.append(record_);
+      if (out.size() + length > out.capacity()) drain();
+    }
+  }
+  drain();
+}
+
+// Moves the current record's memo texts into the new memo file and points
+// its references there.
+void Table::CopyMemos(MemoFile& to) {
+  for (int f = 0; f < FieldCount(); ++f) {
+    const FieldDef& field = layout_.fields[f];
+    if (field.type != 'M') continue;
+    std::string text = Text(f);
+    std::string ref(static_cast<size_t>(field.width), ' ');
+    uint32_t block = 0;
+    if (!text.empty()) {
+      if (int rc = to.Append(text, &block)) {
+        WriteFailed(memo_name_, rc);
+      } else {
+        ref = FormatBlockRef(block, field.width);
+      }
+    }
+    record_.replace(layout_.offsets[f], ref.size(), ref);
+  }
+}
+
+std::unique_ptr<MemoFile> Table::StartNewMemo(std::string* temp_name) {
+  *temp_name = WithExtension(memo_name_, ".$dt");
+  std::unique_ptr<File> file;
+  while (int rc = env_.fs.Create(*temp_name, true, &file)) {
+    Answer a = env_.sink.Raise(FileFailure("DBFNTX", kMemoCreate, kCreateError, *temp_name, rc,
+                                           true, false, "__DBPACK"));
+    if (a != Answer::kRetry) return nullptr;
+  }
+  std::string header = MemoFile::EncodeHeader(1);
+  if (int rc = file->WriteAt(0, header.data(), header.size())) WriteFailed(*temp_name, rc);
+  return std::make_unique<MemoFile>(std::move(file));
+}
+
+// The new texts are copied over the old memo file, which is emptied first;
+// the file system has no rename, and the copy keeps the memo's name.
+void Table::ReplaceMemo(std::unique_ptr<MemoFile> temp, const std::string& temp_name) {
+  memo_.reset();
+  std::unique_ptr<File> file;
+  while (int rc = env_.fs.Create(memo_name_, true, &file)) {
+    Answer a = env_.sink.Raise(FileFailure("DBFNTX", kMemoCreate, kCreateError, memo_name_, rc,
+                                           true, false, "__DBPACK"));
+    if (a != Answer::kRetry) {
+      memo_ = std::move(temp);  // the texts stay readable while the table is open
+      return;
+    }
+  }
+  std::vector<char> block(kPackBlock);
+  uint64_t at = 0;
+  while (true) {
+    size_t got = 0;
+    if (temp->file().ReadAt(at, block.data(), block.size(), &got) != 0 || got == 0) break;
+    if (int rc = file->WriteAt(at, block.data(), got)) {
+      WriteFailed(memo_name_, rc);
+      break;
+    }
+    at += got;
+  }
+  memo_ = std::make_unique<MemoFile>(std::move(file));
+  temp.reset();
+  env_.fs.Remove(temp_name);
+}
+
+}  // namespace vellorin
