@@ -1,0 +1,55 @@
+// Structure tables and the transfers between tables and text files, all
+// working from the current work area. A structure table describes a
+// table's fields, one record per field in field order:
+//   FIELD_NAME C10, FIELD_TYPE C1, FIELD_LEN N3, FIELD_DEC N3.
+// Only the two creations leave a table open; the others close what they
+// make or read and leave every other work area as it was.
+#ifndef VELLORIN_TABLES_TRANSFER_H_
+#define VELLORIN_TABLES_TRANSFER_H_
+
+#include <functional>
+#include <string>
+
+#include "tables/work_areas.h"
+
+namespace vellorin {
+
+// Closes the current area's table, creates an empty structure table and
+// opens it there. True when it is open.
+bool CreateStructureTable(WorkAreas& areas, std::string name);
+
+// Closes the current area's table, reads the structure table (every record
+// in record order, marked ones included), closes it, creates the new table
+// from it and opens it in the current area. A bad type letter or an N
+// width above 255 raises "DBCMD" 1014 and nothing is created.
+bool CreateFromStructure(WorkAreas& areas, std::string name, std::string structure);
+
+// An empty table with the current table's fields; nothing is opened and
+// the current table keeps its position.
+void CopyStructure(WorkAreas& areas, std::string name);
+
+// The current table's fields as records of a new, closed structure table,
+// made in the lowest empty area. Nothing happens for a table without fields.
+void CopyStructureExtended(WorkAreas& areas, std::string name);
+
+// A new table with the current table's fields holding the records for
+// which `condition` holds (all without one), in the current order, with
+// their marks. The source ends at its phantom record.
+void CopyRecords(WorkAreas& areas, std::string name,
+                 const std::function<bool()>& condition = nullptr);
+
+// Appends one record per CR LF line of a fixed-width text file, the line's
+// bytes laid over the fields from the first on; a final 0x1A is not data.
+// Raises "SDF" 1001 when the file cannot be opened (Default appends
+// nothing). The table is left at the last appended record.
+void AppendFromText(WorkAreas& areas, const std::string& file_name);
+
+// Writes the unmarked records as comma-delimited lines (C quoted without
+// trailing blanks, N without leading blanks, M left out), then 0x1A when a
+// line was written. Raises "DELIM" 1004 / 1011. The source ends at its
+// phantom record.
+void CopyToDelimited(WorkAreas& areas, const std::string& file_name);
+
+}  // namespace vellorin
+
+#endif  // VELLORIN_TABLES_TRANSFER_H_
