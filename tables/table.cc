@@ -144,7 +144,10 @@ Table::~Table() {
 }
 
 void Table::Close() {
-  if (file_ == nullptr) return;
+  // A failure answered with "Quit" unwinds out of here; the destructor
+  // must not raise the same failure a second time.
+  if (file_ == nullptr || closing_) return;
+  closing_ = true;
   FlushRecord();
   store_->Flush();
   CloseIndex();

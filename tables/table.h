@@ -52,7 +52,8 @@ class Table {
   Table& operator=(const Table&) = delete;
 
   // Writes pending changes, rewrites the header when due, closes the memo
-  // and index files. Later calls do nothing.
+  // and index files. Later calls do nothing; a closed table takes no other
+  // call.
   void Close();
 
   const std::string& FileName() const { return file_name_; }  // "core.dbf"
@@ -180,6 +181,7 @@ class Table {
   bool dirty_ = false;       // record_ differs from the file
   bool appended_ = false;    // record_ is new, not yet in the index
   bool header_due_ = false;  // records were appended or dropped
+  bool closing_ = false;
 };
 
 }  // namespace vellorin

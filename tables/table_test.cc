@@ -453,5 +453,19 @@ TEST_F(TableFileTest, FullDiskRaisesWriteErrorWithoutChoices) {
   EXPECT_FALSE(f.can_default);
 }
 
+TEST_F(TableFileTest, QuitDuringCloseIsNotRaisedAgain) {
+  FaultyFileSystem faulty(*fs_);
+  TableEnv env{faulty, clock_, sink_};
+  ASSERT_TRUE(Table::Create(env, "q", kAuFields));
+  auto t = Table::Open(env, "q");
+  t->Append();
+  faulty.FailWriteNumber(1);
+  struct Quit {};
+  sink_.on_raise = [](const Failure&) { throw Quit{}; };
+  EXPECT_THROW(t->Close(), Quit);
+  t.reset();
+  EXPECT_EQ(sink_.raised.size(), 1u);
+}
+
 }  // namespace
 }  // namespace vellorin

@@ -36,7 +36,7 @@ std::vector<FieldDef> ReadStructure(Table& s) {
 }  // namespace
 
 bool CreateStructureTable(WorkAreas& areas, std::string name) {
-  return areas.Create(std::move(name), StructureFields(), true);
+  return areas.Create(std::move(name), StructureFields(), true, "__DBCREATE");
 }
 
 bool CreateFromStructure(WorkAreas& areas, std::string name, std::string structure) {

@@ -54,9 +54,10 @@ bool WorkAreas::UseIn(int area, std::string name, const char* operation) {
   return areas_[area] != nullptr;
 }
 
-bool WorkAreas::Create(std::string name, const std::vector<FieldDef>& fields, bool open) {
+bool WorkAreas::Create(std::string name, const std::vector<FieldDef>& fields, bool open,
+                       const char* operation) {
   if (open) CloseCurrent();
-  if (!Table::Create(env_, name, fields)) return false;
+  if (!Table::Create(env_, name, fields, operation)) return false;
   return !open || Use(std::move(name));
 }
 

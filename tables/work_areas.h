@@ -52,7 +52,8 @@ class WorkAreas {
   // DBCREATE: closes the current area's table when `open` is set, creates
   // the table, and opens it there when asked. True when created (and
   // opened, when asked).
-  bool Create(std::string name, const std::vector<FieldDef>& fields, bool open);
+  bool Create(std::string name, const std::vector<FieldDef>& fields, bool open,
+              const char* operation = "DBCREATE");
 
   void CloseCurrent();
   void Close(int area);
