@@ -101,22 +101,26 @@ std::unique_ptr<Table> Table::Open(TableEnv& env, std::string name, const char* 
     }
     memo = std::make_unique<MemoFile>(std::move(memo_file));
   }
-  // The count comes from the length, not the header: a table another
-  // program left with a stale header still shows every record.
-  uint64_t size = 0;
-  file->Size(&size);
-  uint64_t body = size > layout.header_length ? size - layout.header_length : 0;
-  if (layout.record_length == 1 && body > 0) {
-    char last = 0;
-    size_t got = 0;
-    file->ReadAt(size - 1, &last, 1, &got);
-    if (got == 1 && last == kEndOfFile) --body;  // one-byte records: skip the end byte
-  }
-  const uint32_t count = static_cast<uint32_t>(body / layout.record_length);
+  const uint32_t count = CountRecords(*file, layout);
   std::unique_ptr<Table> table(new Table(TableEnv{env}, name, std::move(file), std::move(memo),
                                          std::move(layout), count));
   table->GoTop();
   return table;
+}
+
+// The count comes from the length, not the header: a table another program
+// left with a stale header still shows every record.
+uint32_t Table::CountRecords(File& file, const DbfLayout& layout) {
+  uint64_t size = 0;
+  file.Size(&size);
+  uint64_t body = size > layout.header_length ? size - layout.header_length : 0;
+  if (layout.record_length == 1 && body > 0) {
+    char last = 0;
+    size_t got = 0;
+    file.ReadAt(size - 1, &last, 1, &got);
+    if (got == 1 && last == kEndOfFile) --body;  // one-byte records: skip the end byte
+  }
+  return static_cast<uint32_t>(body / layout.record_length);
 }
 
 Table::Table(TableEnv env, std::string file_name, std::unique_ptr<File> file,

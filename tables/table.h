@@ -142,6 +142,7 @@ class Table {
         std::unique_ptr<MemoFile> memo, DbfLayout layout, uint32_t count);
 
   static int ReadLayout(File& file, DbfLayout* layout, bool* corrupt);
+  static uint32_t CountRecords(File& file, const DbfLayout& layout);
   static bool CreateMemo(TableEnv& env, const std::string& name);
   uint32_t Count32() const { return static_cast<uint32_t>(count_); }
   bool AtPhantom() const { return recno_ > count_; }
