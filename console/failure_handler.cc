@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/error_box.h"
+#include "tables/file_system.h"
 
 namespace vellorin {
 

@@ -80,8 +80,8 @@ TEST_F(MemoryFileTest, MissingFileOnRestoreQuitsWithOpenError) {
     RestoreMemory(rt(), "temp");
     FAIL();
   } catch (const ProcessExit& exit) {
-    EXPECT_EQ(exit.error_text.substr(0, 48),
-              "\r\nError BASE/2005  Open error: temp.mem (DOS Erro");
+    EXPECT_EQ(exit.error_text.substr(0, 55),
+              "\r\nError BASE/2005  Open error: temp.mem (DOS Error 2)\r\n");
   }
 }
 

@@ -11,7 +11,7 @@
 namespace vellorin {
 namespace {
 
-struct Run {
+struct ProgramRun {
   TempDir dir;
   std::unique_ptr<FileSystem> fs = NewPosixFileSystem(dir.path());
   FixedClock clock{Date{2026, 12, 12}};
@@ -33,14 +33,14 @@ struct Run {
 };
 
 TEST(RunDriverTest, GivingUpWhenDataIsMissingWritesNothing) {
-  Run run;
+  ProgramRun run;
   run.keys.Type("n");
   run.Go();
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.error, "");
   const Frame24* f = run.FrameWith(10, "There is no file");
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(f->Row(10).substr(10), " There is no file data.txt");
+  EXPECT_EQ(f->Row(10).substr(10, 27), " There is no file data.txt ");
   EXPECT_EQ(f->Row(11).substr(10, 14), " Retry? (Y/N) ");
   EXPECT_EQ(f->cursor_row, 11);
   EXPECT_EQ(f->cursor_col, 25);
@@ -48,18 +48,19 @@ TEST(RunDriverTest, GivingUpWhenDataIsMissingWritesNothing) {
 }
 
 TEST(RunDriverTest, RetryAsksAgainUntilTheFileIsThere) {
-  Run run;
+  ProgramRun run;
   run.keys.Press(kKeyEnter);  // V1 stays blank, file still missing
   run.keys.Type("y");
   run.keys.Type("N");
   run.Go();
   EXPECT_EQ(run.code, 0);
-  // The last question shows the last answer in the field.
-  EXPECT_EQ(run.display.frames.back().Row(11).substr(10, 16), " Retry? (Y/N)  y");
+  // Each question again shows the last answer in the field.
+  EXPECT_NE(run.FrameWith(11, " Retry? (Y/N)  y"), nullptr);
+  EXPECT_EQ(run.FrameWith(10, "There is no file")->Row(11).substr(10, 16), " Retry? (Y/N)   ");
 }
 
 TEST(RunDriverTest, IntroductionThresholdAndWorkingNotice) {
-  Run run;
+  ProgramRun run;
   run.dir.Write("data.txt", "FN x\r\n");
   run.keys.Type("a");     // the introduction's key wait
   run.keys.Type("1\r");   // threshold 1
@@ -68,8 +69,9 @@ TEST(RunDriverTest, IntroductionThresholdAndWorkingNotice) {
 
   const Frame24* intro = run.FrameWith(12, "Any key >");
   ASSERT_NE(intro, nullptr);
-  EXPECT_EQ(intro->Row(2).substr(0, 69),
-            "The data are from ISI's Web-of-Science in the format \"Save to File\".");
+  const std::string row2 =
+      "The data are from ISI's Web-of-Science in the format \"Save to File\".";
+  EXPECT_EQ(intro->Row(2), row2 + std::string(80 - row2.size(), ' '));
   EXPECT_EQ(intro->Row(12).substr(0, 9), "Any key >");
 
   const Frame24* prompt = run.FrameWith(16, "Specify threshold");

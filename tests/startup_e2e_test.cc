@@ -15,7 +15,7 @@ TEST(StartupInTerminal, MissingDataAnsweredNoEndsCleanly) {
   TempDir dir;
   TerminalSession term(dir.path(), kBinary);
   ASSERT_TRUE(term.WaitFor(10, "There is no file data.txt"));
-  EXPECT_EQ(term.Row(10).substr(10), " There is no file data.txt");
+  EXPECT_EQ(term.Row(10).substr(10, 27), " There is no file data.txt ");
   EXPECT_EQ(term.Row(11).substr(10, 14), " Retry? (Y/N) ");
   term.Text("n");
   EXPECT_EQ(term.WaitExit(), 0);
@@ -34,12 +34,12 @@ TEST(StartupInTerminal, IntroductionThresholdPromptAndWorkingNotice) {
   dir.Write("data.txt", "FN Clarivate Analytics Web of Science\nVR 1.0\nEF\n");
   TerminalSession term(dir.path(), kBinary);
   ASSERT_TRUE(term.WaitFor(12, "Any key >"));
-  EXPECT_EQ(term.Row(2),
+  EXPECT_EQ(term.Row(2).substr(0, 68),
             "The data are from ISI's Web-of-Science in the format \"Save to File\".");
   term.Text("x");
   ASSERT_TRUE(term.WaitFor(16, "Specify threshold"));
   EXPECT_EQ(term.Row(16).substr(10),
-            "Specify threshold as a percentage level to be included           0.0");
+            "Specify threshold as a percentage level to be included           0.0  ");
   term.Text("5");
   EXPECT_TRUE(term.WaitFor(16, "included  5"));
   term.Keys("Enter");

@@ -49,7 +49,7 @@ class TerminalSession {
 
   std::vector<std::string> Screen() {
     std::vector<std::string> rows;
-    std::istringstream in(Tmux("capture-pane -p -t main"));
+    std::istringstream in(Tmux("capture-pane -p -N -t main"));
     for (std::string line; std::getline(in, line);) rows.push_back(line);
     rows.resize(24);
     return rows;
