@@ -2,6 +2,9 @@
 // driven through a pipe.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
+
 #include "tests/support/fixture.h"
 #include "tests/terminal_session.h"
 
@@ -9,6 +12,16 @@ namespace vellorin {
 namespace {
 
 const std::string kBinary = VELLORIN_BINARY;
+
+// The terminal is back in its cooked mode after the program ended.
+void ExpectTerminalRestored(const TempDir& dir) {
+  std::istringstream in(dir.Read(".stty"));
+  std::set<std::string> flags;
+  for (std::string word; in >> word;) flags.insert(word);
+  for (const char* flag : {"icanon", "echo", "isig", "icrnl", "opost"}) {
+    EXPECT_TRUE(flags.count(flag)) << flag << " not restored";
+  }
+}
 
 TEST(StartupInTerminal, MissingDataAnsweredNoEndsCleanly) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
@@ -26,6 +39,7 @@ TEST(StartupInTerminal, MissingDataAnsweredNoEndsCleanly) {
     if (e.path().filename().string()[0] != '.') ++entries;
   }
   EXPECT_EQ(entries, 0);
+  ExpectTerminalRestored(dir);
 }
 
 TEST(StartupInTerminal, IntroductionThresholdPromptAndWorkingNotice) {
@@ -47,6 +61,7 @@ TEST(StartupInTerminal, IntroductionThresholdPromptAndWorkingNotice) {
   const std::string mem = dir.Read("temp.mem");
   ASSERT_EQ(mem.size(), 41u);
   EXPECT_EQ(static_cast<int>(mem[16]), 10);
+  ExpectTerminalRestored(dir);
 }
 
 TEST(StartupInTerminal, CancelKeyEndsWithTheProcedureChain) {
@@ -58,6 +73,27 @@ TEST(StartupInTerminal, CancelKeyEndsWithTheProcedureChain) {
   EXPECT_EQ(term.WaitExit(), 0);
   EXPECT_EQ(dir.Read(".stderr").substr(0, 16), "\r\nCancelled at: ");
   EXPECT_NE(dir.Read(".stderr").find("MAIN ("), std::string::npos);
+  ExpectTerminalRestored(dir);
+}
+
+TEST(StartupInTerminal, QuitInTheErrorBoxEndsWithCodeOne) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  dir.Write("data.txt", "FN x\nEF\n");
+  std::filesystem::create_directory(dir.File("temp.mem"));  // cannot be created
+  TerminalSession term(dir.path(), kBinary);
+  ASSERT_TRUE(term.WaitFor(12, "Any key >"));
+  term.Text("x");
+  ASSERT_TRUE(term.WaitFor(16, "Specify threshold"));
+  term.Keys("Enter");
+  ASSERT_TRUE(term.WaitFor(10, "Error BASE/2006  Create error: temp.mem"));
+  EXPECT_NE(term.Row(13).find(" Quit "), std::string::npos);
+  EXPECT_NE(term.Row(13).find(" Retry "), std::string::npos);
+  EXPECT_NE(term.Row(13).find(" Default "), std::string::npos);
+  term.Text("q");
+  EXPECT_EQ(term.WaitExit(), 1);
+  EXPECT_EQ(dir.Read(".stderr").substr(0, 41), "\r\nError BASE/2006  Create error: temp.mem");
+  ExpectTerminalRestored(dir);
 }
 
 TEST(StartupThroughPipe, ScreensArePrintedAsTextAndTheRunEnds) {

@@ -33,12 +33,14 @@ inline bool HaveTmux() { return Shell("command -v tmux >/dev/null 2>&1 && echo y
 
 class TerminalSession {
  public:
-  // Starts `program` in `dir`; its exit code goes to dir/.exit when it ends.
+  // Starts `program` in `dir`; when it ends, its exit code goes to
+  // dir/.exit and the terminal's settings (stty -a) to dir/.stty.
   TerminalSession(const std::string& dir, const std::string& program)
       : dir_(dir), socket_("vellorin-test-" + std::to_string(::getpid()) + "-" +
                            std::to_string(reinterpret_cast<uintptr_t>(this) % 100000)) {
     Tmux("new-session -d -x 80 -y 24 -s main \"cd '" + dir + "' && '" + program +
-         "' 2>'" + dir + "/.stderr'; echo \\$? > '" + dir + "/.exit'; sleep 30\"");
+         "' 2>'" + dir + "/.stderr'; echo \\$? > '" + dir + "/.exit.tmp'; stty -a > '" + dir +
+         "/.stty'; mv '" + dir + "/.exit.tmp' '" + dir + "/.exit'; sleep 30\"");
   }
   ~TerminalSession() { Tmux("kill-server"); }
 
