@@ -1,8 +1,140 @@
-// Placeholder until the stage is written.
+// The document pass: one walk over the line table that appends a core
+// record per document, keyed "n1", "n2", ..., with the values of the tags
+// that stand on one line. Lines that continue a value are not read here;
+// the multi-line pass joins those.
 #include "convert/document_pass.h"
 
-namespace vellorin {
+#include <array>
+#include <string>
+#include <string_view>
 
-void RunDocumentPass(Runtime& rt) { (void)rt; }
+#include "convert/reference_parse.h"
+
+namespace vellorin {
+namespace {
+
+constexpr int kDataArea = 1;
+constexpr int kCoreArea = 2;
+constexpr std::string_view kDocumentTag = "PT ";
+
+// One value a document carries into core: the tag whose line sets it and
+// the field it goes to. Character fields are as wide as the cut the value
+// gets, so storing it cuts it. The order is the order of the writes, which
+// decides what a record holds when a number too wide ends the run.
+struct TagValue {
+  std::string_view tag;
+  std::string_view field;
+  bool number;
+};
+
+constexpr std::array<TagValue, 23> kTagValues = {{
+    {"LA ", "LA", false},    {"DT ", "DT", false},   {"PY ", "PY", false},
+    {"SN ", "SN", false},    {"PU ", "PU", false},   {"TC ", "TC", true},
+    {"BP ", "BP", false},    {"EP ", "EP", false},   {"PG ", "PG", false},
+    {"J9 ", "J9", false},    {"PD ", "PD", false},   {"VL ", "VL", false},
+    {"IS ", "IS", false},    {"UT ", "UT", false},   {"PM ", "PMID", false},
+    {"RP ", "RP", false},    {"DE ", "DE", false},   {"NR ", "NREF", true},
+    {"GA ", "GA", false},    {"Z9 ", "Z9", true},    {"U1 ", "U1", true},
+    {"U2 ", "U2", true},     {"DI ", "DOI", false},
+}};
+// The key is written between DE and NREF.
+constexpr size_t kKeyBefore = 17;
+constexpr std::string_view kReprintTag = "RP ";
+
+class DocumentPass {
+ public:
+  DocumentPass(Runtime& rt, Table& data, Table& core) : rt_(rt), data_(data), core_(core) {
+    data_field_ = data.FieldIndex("DATA");
+    tag_field_ = data.FieldIndex("FIELDN");
+    key_field_ = core.FieldIndex("NR");
+    for (size_t k = 0; k < kTagValues.size(); ++k) {
+      core_fields_[k] = core.FieldIndex(kTagValues[k].field);
+    }
+  }
+
+  void Run() {
+    FindFirstDocument();
+    for (int64_t number = 1; !data_.Eof(); ++number) {
+      ReadDocument();
+      WriteDocument(number);
+      if (!AtDocumentStart()) break;  // past the last record
+      data_.Skip();
+    }
+  }
+
+ private:
+  std::string_view Tag() const { return data_.Raw(tag_field_); }
+  bool AtDocumentStart() const { return Tag() == kDocumentTag; }
+
+  // The first line whose tag holds "PT" anywhere, and the line after it.
+  void FindFirstDocument() {
+    while (!data_.Eof() && !Contains("PT", Tag())) {
+      rt_.Poll();
+      data_.Skip();
+    }
+    data_.Skip();
+  }
+
+  // The lines up to the next "PT " line; the last line of a tag wins.
+  void ReadDocument() {
+    for (std::string& value : values_) value.assign(" ");
+    while (!data_.Eof() && !AtDocumentStart()) {
+      rt_.Poll();
+      const std::string_view tag = Tag();
+      for (size_t k = 0; k < kTagValues.size(); ++k) {
+        if (tag != kTagValues[k].tag) continue;
+        values_[k].assign(data_.Raw(data_field_));
+        // Only the first piece of a broken reprint address is read; its
+        // marker would otherwise stand in the address.
+        if (tag == kReprintTag) RemoveSplitMarkers(values_[k]);
+        break;
+      }
+      data_.Skip();
+    }
+  }
+
+  void WriteDocument(int64_t number) {
+    core_.Append();
+    for (size_t k = 0; k < kTagValues.size(); ++k) {
+      if (k == kKeyBefore) {
+        key_.assign("n").append(std::to_string(number));
+        core_.Put(key_field_, std::string_view(key_));
+      }
+      if (kTagValues[k].number) {
+        rt_.At();  // a number too wide for its field is raised here
+        core_.Put(core_fields_[k], Val(values_[k]));
+      } else {
+        core_.Put(core_fields_[k], std::string_view(values_[k]));
+      }
+    }
+  }
+
+  Runtime& rt_;
+  Table& data_;
+  Table& core_;
+  int data_field_ = -1;
+  int tag_field_ = -1;
+  int key_field_ = -1;
+  std::array<int, kTagValues.size()> core_fields_{};
+  std::array<std::string, kTagValues.size()> values_;
+  std::string key_;
+};
+
+}  // namespace
+
+void RunDocumentPass(Runtime& rt) {
+  WorkAreas& areas = rt.areas();
+  rt.At();
+  areas.Select(kCoreArea);
+  areas.Use("core");
+  areas.Select(kDataArea);
+  areas.Use("data");
+  Table* core = areas.At(kCoreArea);
+  Table* data = areas.At(kDataArea);
+  // A table that could not be opened has had its answer from the failure
+  // handler already; without it there is nothing to walk or to fill.
+  if (core == nullptr || data == nullptr) return;
+  DocumentPass(rt, *data, *core).Run();
+}
 
 }  // namespace vellorin
