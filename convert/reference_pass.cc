@@ -1,9 +1,175 @@
-// Placeholder until the stage is written.
+// The reference pass: one walk over the line table that appends a cr
+// record per line of every CR field, rejoining a line that the
+// pre-processing broke and a DOI that the export put on the next line; and
+// the post-pass over cr alone that adds the cited author and year and drops
+// the references that came out empty. The parsing itself is in
+// reference_parse.cc.
 #include "convert/reference_pass.h"
 
-namespace vellorin {
+#include <string>
+#include <string_view>
 
-void RunReferencePass(Runtime& rt) { (void)rt; }
-void CompleteReferences(Runtime& rt) { (void)rt; }
+#include "convert/reference_parse.h"
+
+namespace vellorin {
+namespace {
+
+constexpr int kDataArea = 1;
+constexpr int kCoreArea = 2;
+constexpr int kCrArea = 6;
+constexpr std::string_view kDocumentTag = "PT ";
+constexpr std::string_view kReferenceTag = "CR ";
+constexpr std::string_view kContinuation = "   ";
+constexpr size_t kStoredText = 90;     // of CR and of DOI
+constexpr size_t kStoredJournal = 40;  // of JOURNALCR
+
+std::string_view Left(std::string_view text, size_t n) { return text.substr(0, n); }
+
+class ReferenceWalk {
+ public:
+  ReferenceWalk(Runtime& rt, Table& data, Table& core, Table& cr)
+      : rt_(rt), data_(data), core_(core), cr_(cr) {
+    data_field_ = data.FieldIndex("DATA");
+    tag_field_ = data.FieldIndex("FIELDN");
+    core_key_field_ = core.FieldIndex("NR");
+    key_field_ = cr.FieldIndex("NR");
+    cr_field_ = cr.FieldIndex("CR");
+    journal_field_ = cr.FieldIndex("JOURNALCR");
+    doi_field_ = cr.FieldIndex("DOI");
+  }
+
+  void Run() {
+    while (!data_.Eof() && Tag() != kDocumentTag) Next();
+    key_.assign(core_.Raw(core_key_field_));
+    Next();
+    while (!data_.Eof()) {
+      const std::string_view tag = Tag();
+      if (tag == kDocumentTag) {
+        core_.Skip();
+        key_.assign(core_.Raw(core_key_field_));
+        Next();
+      } else if (tag == kReferenceTag) {
+        Step();
+        // The line that ends the run is dispatched next, not passed over.
+        while (!data_.Eof() && Tag() == kContinuation) Step();
+      } else {
+        Next();
+      }
+    }
+  }
+
+ private:
+  std::string_view Tag() const { return data_.Raw(tag_field_); }
+  std::string_view Data() const { return data_.Raw(data_field_); }
+  void Next() {
+    rt_.Poll();
+    data_.Skip();
+  }
+
+  // One line of a CR field, with the line after it where the reference
+  // goes on there, into one cr record; ends on the line after those.
+  void Step() {
+    text_.assign(TrimEnd(Data()));
+    if (text_.find(kSplitMarker) != std::string::npos) {
+      // Only one further piece: a third piece is a reference of its own.
+      Next();
+      text_.append(TrimBoth(Data()));
+      RemoveSplitMarkers(text_);
+    }
+    if (std::string_view(text_).ends_with(kDoiMark)) {
+      // The DOI itself is on the next line, whatever that line's tag.
+      Next();
+      text_.push_back(' ');
+      text_.append(TrimBoth(Data()));
+    }
+    const DoiSplit split = SplitDoi(text_);
+    rt_.At();
+    cr_.Append();
+    const std::string_view journal = JournalCandidate(split.text);
+    cr_.Put(cr_field_, Left(split.text, kStoredText));
+    cr_.Put(journal_field_, Left(journal, kStoredJournal));
+    cr_.Put(key_field_, std::string_view(key_));
+    cr_.Put(doi_field_, Left(split.doi, kStoredText));
+    Next();
+  }
+
+  Runtime& rt_;
+  Table& data_;
+  Table& core_;
+  Table& cr_;
+  int data_field_ = -1, tag_field_ = -1, core_key_field_ = -1;
+  int key_field_ = -1, cr_field_ = -1, journal_field_ = -1, doi_field_ = -1;
+  std::string key_;
+  std::string text_;  // reused for every reference
+};
+
+// The post-pass on one record: the three-blank cut of the journal name,
+// the cited author and year, and the mark of a reference that is empty.
+class Completion {
+ public:
+  explicit Completion(Table& cr)
+      : cr_(cr),
+        text_field_(cr.FieldIndex("CR")),
+        author_field_(cr.FieldIndex("RAU")),
+        year_field_(cr.FieldIndex("RPY")),
+        journal_field_(cr.FieldIndex("JOURNALCR")) {}
+
+  void Complete() {
+    const std::string_view stored = cr_.Raw(journal_field_);
+    const std::string_view cut = CutAtThreeBlanks(stored);
+    if (cut.size() != stored.size()) {
+      journal_.assign(cut);  // the cut views the record that the write changes
+      cr_.Put(journal_field_, std::string_view(journal_));
+    }
+    const CitedAuthor cited = ReadCitedAuthor(cr_.Raw(text_field_));
+    if (cited.found) {
+      cr_.Put(author_field_, cited.author);
+      if (cited.year.value() > 0) cr_.Put(year_field_, cited.year);
+    }
+    if (TextLess(TrimEnd(cr_.Raw(text_field_)), " ")) cr_.Delete();
+  }
+
+ private:
+  Table& cr_;
+  int text_field_, author_field_, year_field_, journal_field_;
+  std::string journal_;
+};
+
+}  // namespace
+
+void RunReferencePass(Runtime& rt) {
+  WorkAreas& areas = rt.areas();
+  rt.At();
+  areas.UseIn(kDataArea, "data");
+  areas.UseIn(kCoreArea, "core");
+  areas.UseIn(kCrArea, "cr");
+  areas.Select(kDataArea);
+  Table* data = areas.At(kDataArea);
+  Table* core = areas.At(kCoreArea);
+  Table* cr = areas.At(kCrArea);
+  // A table that could not be opened has had its answer from the failure
+  // handler already; without it there is nothing to walk or to fill.
+  if (data == nullptr || core == nullptr || cr == nullptr) return;
+  ReferenceWalk(rt, *data, *core, *cr).Run();
+}
+
+void CompleteReferences(Runtime& rt) {
+  WorkAreas& areas = rt.areas();
+  rt.CloseAll();
+  areas.Select(kDataArea);
+  rt.At();
+  if (!areas.Use("cr")) return;
+  Table& cr = *areas.Current();
+  Completion completion(cr);
+  // The cut, the author and year, and the deletion mark touch different
+  // fields and read nothing the others write, so one walk does all three.
+  for (cr.GoTop(); !cr.Eof(); cr.Skip()) {
+    rt.Poll();
+    completion.Complete();
+  }
+  rt.At();
+  cr.Pack();
+  rt.CloseAll();
+}
 
 }  // namespace vellorin
