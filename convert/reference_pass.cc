@@ -25,6 +25,15 @@ constexpr size_t kStoredJournal = 40;  // of JOURNALCR
 
 std::string_view Left(std::string_view text, size_t n) { return text.substr(0, n); }
 
+// A stored CR that, without its trailing blanks, compares less than one
+// blank: it is all blanks or begins with a byte below 0x20. One that
+// begins with a blank and holds more is kept. Only the all-blank case
+// needs more than the first byte.
+bool IsEmptyReference(std::string_view cr) {
+  if (cr.empty() || static_cast<unsigned char>(cr[0]) < ' ') return true;
+  return cr[0] == ' ' && TrimEnd(cr).empty();
+}
+
 class ReferenceWalk {
  public:
   ReferenceWalk(Runtime& rt, Table& data, Table& core, Table& cr)
@@ -126,7 +135,7 @@ class Completion {
       cr_.Put(author_field_, cited.author);
       if (cited.year.value() > 0) cr_.Put(year_field_, cited.year);
     }
-    if (TextLess(TrimEnd(cr_.Raw(text_field_)), " ")) cr_.Delete();
+    if (IsEmptyReference(cr_.Raw(text_field_))) cr_.Delete();
   }
 
  private:
