@@ -1,0 +1,191 @@
+// The cited-journal selection read off the tables it leaves: cr with its
+// marks and cut names, cr1 after the pack, cr2 before it, and the work
+// areas handed to the numbering.
+#include "maps/journal_selection.h"
+
+#include <gtest/gtest.h>
+
+#include "maps/journal_test_tables.h"
+#include "tests/support/fixture.h"
+
+namespace vellorin {
+namespace {
+
+using Names = std::vector<std::string>;
+
+// One selection, in a directory of its own, at a threshold on cr made of
+// the given references; `close` closes every table afterwards so the files
+// can be read.
+struct SelectionRun {
+  SelectionRun(const std::vector<CitedRef>& refs, double threshold, bool close = true) {
+    Runtime::Procedure main(rt(), "MAIN");
+    WriteCore(rt(), {"n1", "n2"});
+    WriteCr(rt(), refs);
+    rt().Assign("VTHRESH", Number::WithForm(threshold, 10, 1));
+    SelectCitedJournals(rt());
+    if (close) rt().CloseAll();
+  }
+  Runtime& rt() { return *f.rt; }
+  Names Refs(const std::string& table) { return Column(rt(), table, "CR"); }
+  Names Journals(const std::string& table) { return Column(rt(), table, "JOURNALCR"); }
+
+  RuntimeFixture f;
+};
+
+// The same name `count` times.
+std::vector<CitedRef> Times(const std::string& name, int count) {
+  return std::vector<CitedRef>(static_cast<size_t>(count), CitedRef{"n1", name});
+}
+
+std::vector<CitedRef> operator+(std::vector<CitedRef> a, const std::vector<CitedRef>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const std::vector<CitedRef> kEleven = {
+    {"n1", "J APPL TEXT STUD"}, {"n1", "V45"},           {"n1", "1994"},
+    {"n1", "ANNU REP STAT"},    {"n1", "J APPL TEXT STUD"}, {"n1", ""},
+    {"n1", "ZEITSCHR KLEIN"},   {"n1", "J APPL TEXT STUD"}, {"n1", "ANNU REP STAT"},
+    {"n1", "V45"},              {"n1", "BRIT J LOOM"}};
+
+TEST(JournalSelectionTest, ElevenReferencesAtThreeThresholds) {
+  static const struct {
+    double threshold;
+    Names cr1, cr2;
+  } kCases[] = {
+      {0, {"r4", "r9", "r1", "r5", "r8"}, {"r4", "r9", "r1", "r5", "r8"}},
+      {40, {"r1", "r5", "r8"}, {"*r4", "*r9", "r1", "r5", "r8"}},
+      {60, {}, {"*r4", "*r9", "*r1", "*r5", "*r8"}},
+  };
+  for (const auto& c : kCases) {
+    SelectionRun run(kEleven, c.threshold);
+    EXPECT_EQ(run.Refs("cr1"), c.cr1) << c.threshold;
+    EXPECT_EQ(run.Refs("cr2"), c.cr2) << c.threshold;
+    EXPECT_EQ(run.Refs("cr"),
+              (Names{"r1", "*r2", "*r3", "r4", "r5", "*r6", "*r7", "r8", "r9", "*r10", "*r11"}))
+        << c.threshold;
+  }
+}
+
+TEST(JournalSelectionTest, LeavesCoreAndPackedCr1OpenForTheNumbering) {
+  SelectionRun run(kEleven, 40, /*close=*/false);
+  WorkAreas& areas = run.rt().areas();
+  EXPECT_EQ(areas.CurrentArea(), 2);
+  ASSERT_NE(areas.At(1), nullptr);
+  EXPECT_EQ(areas.At(1)->Alias(), "CORE");
+  EXPECT_TRUE(areas.At(1)->Indexed());
+  Table* cr1 = areas.At(2);
+  ASSERT_NE(cr1, nullptr);
+  EXPECT_EQ(cr1->Alias(), "CR1");
+  EXPECT_TRUE(cr1->Indexed());
+  EXPECT_EQ(cr1->RecCount(), 3);
+  EXPECT_EQ(cr1->RecNo(), 1);
+  for (int a = 3; a <= WorkAreas::kMaxAreas; ++a) EXPECT_EQ(areas.At(a), nullptr) << a;
+  for (const char* file : {"nr1.ntx", "jcr.ntx", "cr1.dbf", "cr2.dbf"}) {
+    EXPECT_TRUE(run.f.dir.Has(file)) << file;
+  }
+}
+
+TEST(JournalSelectionTest, NameRulesDecideWhatReachesCr1) {
+  // Every name twice, so only the volume and first-byte rules can drop it.
+  static const struct {
+    const char* name;
+    bool kept;
+  } kCases[] = {
+      {"V45", false},  {"V9", false},   {"V0 PROC", true},        {"VA REV", true},
+      {"V", true},     {"v45", true},   {"1 ANN", false},         {"(ANON)", false},
+      {"*STAT", false}, {" LEAD", false}, {"\x1F" "CTRL", false}, {"", false},
+      {"@HOME", false}, {"A", true},    {"[ANON]", true},         {"j lower", true},
+      {"\xC4" "HRE", true}, {"Z", true},
+  };
+  std::vector<CitedRef> refs;
+  Names kept;
+  for (const auto& c : kCases) {
+    refs = refs + Times(c.name, 2);
+    if (c.kept) kept.insert(kept.end(), 2, c.name);
+  }
+  SelectionRun run(refs, 0);
+  std::sort(kept.begin(), kept.end());  // byte order: "[", lower case and 0xC4 after "Z"
+  EXPECT_EQ(run.Journals("cr1"), kept);
+}
+
+TEST(JournalSelectionTest, GroupsAreFormedOnTheStoredNames) {
+  const std::string long_a = "PROCEEDINGS OF THE NORTHERN WORKSHOP ON COASTAL";
+  const std::string long_b = "PROCEEDINGS OF THE NORTHERN WORKSHOP ON TIDES";
+  SelectionRun run({{"n1", "J X   SUPPL"}, {"n1", "J X"}, {"n1", long_a}, {"n1", long_b},
+                    {"n1", "V1   X"}, {"n1", "V1"}, {"n1", "ONCE"}},
+                   0);
+  // The inner blank run is cut in cr too; names cut to 40 characters
+  // agree; a cut volume name is still a volume number.
+  const std::string cut = Trim(long_a.substr(0, 40));
+  EXPECT_EQ(run.Journals("cr"), (Names{"J X", "J X", cut, cut, "*V1", "*V1", "*ONCE"}));
+  EXPECT_EQ(run.Refs("cr1"), (Names{"r1", "r2", "r3", "r4"}));
+}
+
+TEST(JournalSelectionTest, SingleNamesAreDroppedWhereverTheyStand) {
+  // The last name in key order is single too: the step back from the end
+  // must reach it.
+  SelectionRun run({{"n1", "MIDDLE"}, {"n1", "ALPHA"}, {"n1", "ZULU"}, {"n1", "ALPHA"},
+                    {"n1", "OMEGA"}, {"n1", "OMEGA"}, {"n1", "BRAVO"}},
+                   0);
+  EXPECT_EQ(run.Refs("cr"), (Names{"*r1", "r2", "*r3", "r4", "r5", "r6", "*r7"}));
+  EXPECT_EQ(run.Refs("cr1"), (Names{"r2", "r4", "r5", "r6"}));
+}
+
+TEST(JournalSelectionTest, MarkedRecordsCountInTheirGroupButStayOut) {
+  SelectionRun run({{"n1", "J ONE", true}, {"n1", "J ONE"}, {"n1", "J TWO", true},
+                    {"n1", "J TWO"}, {"n1", "J TWO"}, {"n1", "J THREE", true}},
+                   0);
+  EXPECT_EQ(run.Refs("cr"), (Names{"*r1", "r2", "*r3", "r4", "r5", "*r6"}));
+  EXPECT_EQ(run.Refs("cr1"), (Names{"r2", "r4", "r5"}));
+}
+
+TEST(JournalSelectionTest, ThresholdCountIsReachedInDoublePrecision) {
+  static const struct {
+    std::vector<CitedRef> refs;
+    double threshold;
+    Names kept;  // distinct journals of cr1 after the pack
+  } kCases[] = {
+      // 200 references at 1%: the count 2.0 drops a journal of 2.
+      {Times("A2", 2) + Times("A3", 3) + Times("BIG", 195), 1, {"A3", "BIG"}},
+      // 29 / 100 * 100 is just below 29, 30 / 100 * 100 is 30.
+      {Times("ONLY", 29), 100, {"ONLY"}},
+      {Times("ONLY", 30), 100, {}},
+      {Times("A2", 2) + Times("A3", 3), -5, {"A2", "A3"}},
+      {Times("A2", 2) + Times("A3", 3), 250, {}},
+  };
+  for (const auto& c : kCases) {
+    SelectionRun run(c.refs, c.threshold);
+    Names journals = run.Journals("cr1");
+    journals.erase(std::unique(journals.begin(), journals.end()), journals.end());
+    EXPECT_EQ(journals, c.kept) << c.refs.size() << " at " << c.threshold;
+    EXPECT_EQ(run.Refs("cr2").size(), c.refs.size());
+  }
+}
+
+TEST(JournalSelectionTest, EmptyCrGivesEmptyCopies) {
+  SelectionRun run({}, 0);
+  EXPECT_TRUE(run.f.dir.Has("cr1.dbf"));
+  EXPECT_TRUE(run.f.dir.Has("cr2.dbf"));
+  EXPECT_TRUE(run.Refs("cr1").empty());
+  EXPECT_TRUE(run.Refs("cr2").empty());
+}
+
+TEST(JournalSelectionTest, MissingThresholdIsAnUnknownName) {
+  RuntimeFixture f;
+  Runtime::Procedure main(*f.rt, "MAIN");
+  WriteCore(*f.rt, {"n1"});
+  WriteCr(*f.rt, kEleven);
+  f.keys.Type("q");
+  try {
+    SelectCitedJournals(*f.rt);
+    FAIL() << "no failure";
+  } catch (const ProcessExit& e) {
+    EXPECT_EQ(e.code, 1);
+    EXPECT_NE(e.error_text.find("Variable does not exist: VTHRESH"), std::string::npos)
+        << e.error_text;
+  }
+}
+
+}  // namespace
+}  // namespace vellorin
