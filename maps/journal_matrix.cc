@@ -1,8 +1,196 @@
-// Placeholder until the stage is written.
+// Journal numbering and the document-by-journal matrix: words (journal K
+// and its name), the structure rows of matrix, the abort screen beyond
+// 1024 journals, and one matrix row per citing document in key order. The
+// cells are counted in memory per document and each row is written once;
+// the table bytes are those of counting cell by cell.
 #include "maps/journal_matrix.h"
 
-namespace vellorin {
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
-bool BuildJournalMatrix(Runtime& rt) { (void)rt; return true; }
+#include "tables/transfer.h"
+
+namespace vellorin {
+namespace {
+
+constexpr int kCoreArea = 1;
+constexpr int kReferenceArea = 2;
+constexpr int kMatrixArea = 3;
+constexpr int kWordsArea = 4;
+constexpr int64_t kMaxJournals = 1024;
+constexpr int kCellWidth = 6;
+constexpr int64_t kLargestCell = 999999;
+
+constexpr const char* kTooManyJournals[] = {
+    "",
+    "      This routine can process not more than 1024 cited journal names.",
+    "      Consider raising the threshold and return with a lower number.",
+    "      This run now terminates.",
+    "",
+};
+
+// One reference of cr1: its document key, packed, and its journal number.
+struct Citation {
+  uint64_t document;
+  uint32_t journal;
+  bool operator<(const Citation& o) const {
+    return document != o.document ? document < o.document : journal < o.journal;
+  }
+};
+
+// The first 8 bytes of a document key (blank-padded) as one number. Both
+// tables store the key 8 wide, so equal numbers are equal keys: what the
+// full-width seek finds.
+uint64_t DocumentKey(std::string_view nr) {
+  char bytes[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  std::memcpy(bytes, nr.data(), std::min<size_t>(nr.size(), sizeof bytes));
+  uint64_t key = 0;
+  std::memcpy(&key, bytes, sizeof key);
+  return key;
+}
+
+void AppendStructureRow(Table& s, std::string_view name, std::string_view type, int length) {
+  s.Append();
+  s.Put(s.FieldIndex("FIELD_NAME"), name);
+  s.Put(s.FieldIndex("FIELD_TYPE"), type);
+  s.Put(s.FieldIndex("FIELD_LEN"), Number::Whole(length));
+}
+
+// An empty structure table "temp" in the area, made anew; nullptr when it
+// could not be made.
+Table* NewStructureTable(Runtime& rt, int area) {
+  rt.areas().Select(area);
+  rt.files().Erase("temp.dbf");
+  if (!CreateStructureTable(rt.areas(), "temp")) return nullptr;
+  return rt.areas().Current();
+}
+
+// words, empty, in work area 4 with word.ntx controlling.
+Table* MakeWords(Runtime& rt) {
+  rt.At();
+  Table* temp = NewStructureTable(rt, kWordsArea);
+  if (temp == nullptr) return nullptr;
+  AppendStructureRow(*temp, "var", "c", 5);
+  AppendStructureRow(*temp, "word", "c", 40);
+  rt.files().Erase("words.dbf");
+  if (!CreateFromStructure(rt.areas(), "words", "temp")) return nullptr;
+  Table* words = rt.areas().Current();
+  words->CreateIndex("word", "word");
+  return words;
+}
+
+// Numbers the journals of cr1 in its name order: a words record and a
+// structure row each. Returns every reference with its journal number.
+std::vector<Citation> NumberJournals(Runtime& rt, Table& cr1, Table& words, Table& temp) {
+  rt.At();
+  const int name_field = cr1.FieldIndex("JOURNALCR"), nr_field = cr1.FieldIndex("NR");
+  const int var_field = words.FieldIndex("VAR"), word_field = words.FieldIndex("WORD");
+  std::vector<Citation> citations;
+  citations.reserve(static_cast<size_t>(cr1.RecCount()));
+  std::string current;
+  uint32_t n = 0;
+  for (cr1.GoTop(); !cr1.Eof(); cr1.Skip(1)) {
+    rt.Poll();
+    const std::string_view name = cr1.Raw(name_field);
+    if (n == 0 || name != current) {
+      current.assign(name);
+      const std::string var = "v" + std::to_string(++n);
+      words.Append();
+      words.Put(var_field, std::string_view(var));
+      words.Put(word_field, std::string_view(current));
+      AppendStructureRow(temp, var, "n", kCellWidth);
+    }
+    citations.push_back({DocumentKey(cr1.Raw(nr_field)), n});
+  }
+  return citations;
+}
+
+// Beyond 1024 journals the run ends here, after a key.
+void ShowTooManyJournals(Runtime& rt) {
+  rt.At();
+  rt.ClearScreen();
+  for (const char* line : kTooManyJournals) rt.channels().LineOut(line);
+  rt.KeyWait();
+  rt.ClearAll();
+}
+
+// A cell's count as counting reference by reference leaves it. Counts
+// above the field's width are counted one by one, so the width failure
+// and what it leaves in the cell are the table's.
+void WriteCount(Table& matrix, int field, int64_t count) {
+  if (field < 0) return;
+  if (count <= kLargestCell) {
+    matrix.Put(field, Number::Whole(count));
+    return;
+  }
+  for (int64_t i = 0; i < count; ++i) {
+    matrix.Put(field, Number::Whole(static_cast<int64_t>(matrix.Num(field).value()) + 1));
+  }
+}
+
+// The row of one document: each journal it cites, counted.
+void WriteRow(Table& matrix, const std::vector<int>& fields, const Citation* begin,
+              const Citation* end) {
+  matrix.Append();
+  for (const Citation* c = begin; c != end;) {
+    const Citation* run = c;
+    while (c != end && c->journal == run->journal) ++c;
+    WriteCount(matrix, fields[run->journal], c - run);
+  }
+}
+
+// One row per core record in key order whose key cr1 holds.
+void FillMatrix(Runtime& rt, Table& core, Table& matrix, std::vector<Citation> citations,
+                uint32_t journals) {
+  rt.At();
+  std::sort(citations.begin(), citations.end());
+  std::vector<int> fields(journals + 1, -1);
+  for (uint32_t k = 1; k <= journals; ++k) {
+    fields[k] = matrix.FieldIndex("V" + std::to_string(k));
+  }
+  const int nr_field = core.FieldIndex("NR");
+  const Citation* all = citations.data();
+  const Citation* all_end = all + citations.size();
+  for (core.GoTop(); !core.Eof(); core.Skip(1)) {
+    rt.Poll();
+    const uint64_t key = DocumentKey(core.Raw(nr_field));
+    const Citation* begin = std::lower_bound(all, all_end, Citation{key, 0});
+    const Citation* end = begin;
+    while (end != all_end && end->document == key) ++end;
+    if (begin != end) WriteRow(matrix, fields, begin, end);
+  }
+}
+
+}  // namespace
+
+bool BuildJournalMatrix(Runtime& rt) {
+  WorkAreas& areas = rt.areas();
+  Table* words = MakeWords(rt);
+  Table* temp = NewStructureTable(rt, kMatrixArea);
+  Table* cr1 = areas.At(kReferenceArea);
+  if (words == nullptr || temp == nullptr || cr1 == nullptr) return true;
+  std::vector<Citation> citations = NumberJournals(rt, *cr1, *words, *temp);
+  const int64_t journals = temp->RecCount();
+  rt.At();
+  areas.Select(kMatrixArea);
+  rt.files().Erase("matrix.dbf");
+  if (journals > kMaxJournals) {
+    ShowTooManyJournals(rt);
+    return false;
+  }
+  if (!CreateFromStructure(areas, "matrix", "temp")) return true;
+  Table* matrix = areas.Current();
+  areas.Select(kReferenceArea);
+  cr1->GoTop();
+  cr1->CreateIndex("nr2", "nr");
+  areas.Select(kCoreArea);
+  Table* core = rt.Need("DBGOTOP");
+  if (core == nullptr) return true;
+  FillMatrix(rt, *core, *matrix, std::move(citations), static_cast<uint32_t>(journals));
+  return true;
+}
 
 }  // namespace vellorin

@@ -1,0 +1,185 @@
+// Journal numbering and the document-by-journal matrix, run after the
+// selection on made-up core and cr tables: words, the structure rows, the
+// matrix bytes, the work areas left open, and the abort beyond 1024
+// journals.
+#include "maps/journal_matrix.h"
+
+#include <gtest/gtest.h>
+
+#include "maps/journal_selection.h"
+#include "maps/journal_test_tables.h"
+#include "tests/support/fixture.h"
+
+namespace vellorin {
+namespace {
+
+using Names = std::vector<std::string>;
+
+// Selection at threshold 0, then the numbering and matrix; `result` is
+// what the stage returned. Tables stay open.
+struct MatrixRun {
+  MatrixRun(const std::vector<std::string>& documents, const std::vector<CitedRef>& refs) {
+    Runtime::Procedure main(rt(), "MAIN");
+    WriteCore(rt(), documents);
+    WriteCr(rt(), refs);
+    rt().Assign("VTHRESH", Number::WithForm(0, 10, 1));
+    SelectCitedJournals(rt());
+    result = BuildJournalMatrix(rt());
+  }
+  Runtime& rt() { return *f.rt; }
+  // The matrix records as stored: deletion flag, then the cells.
+  Names MatrixRecords() {
+    rt().CloseAll();
+    Names out;
+    std::unique_ptr<Table> m = Table::Open(rt().env(), "matrix");
+    if (m == nullptr) return {"(no matrix)"};
+    for (m->GoTop(); !m->Eof(); m->Skip(1)) out.emplace_back(m->Record());
+    return out;
+  }
+
+  RuntimeFixture f;
+  bool result = false;
+};
+
+std::vector<std::string> DocumentKeys(int count) {
+  std::vector<std::string> keys;
+  for (int i = 1; i <= count; ++i) keys.push_back("n" + std::to_string(i));
+  return keys;
+}
+
+// Every journal of the list cited twice by document n1.
+std::vector<CitedRef> EachTwice(int journals) {
+  std::vector<CitedRef> refs;
+  for (int j = 0; j < journals; ++j) {
+    const std::string name = "J" + std::to_string(100000 + j);
+    refs.push_back({"n1", name});
+    refs.push_back({"n1", name});
+  }
+  return refs;
+}
+
+// After the selection cr1 holds (n1 ANNU), (n2 ANNU), (n1 J APPL) twice
+// and (n10 J APPL), in that order.
+const std::vector<CitedRef> kWorkedExample = {
+    {"n1", "J APPL TEXT STUD"}, {"n3", "V45"},           {"n4", "1994"},
+    {"n1", "ANNU REP STAT"},    {"n1", "J APPL TEXT STUD"}, {"n5", ""},
+    {"n6", "ZEITSCHR KLEIN"},   {"n10", "J APPL TEXT STUD"}, {"n2", "ANNU REP STAT"},
+    {"n7", "V45"},              {"n8", "BRIT J LOOM"}};
+
+TEST(JournalMatrixTest, TenDocumentsGiveThreeRows) {
+  MatrixRun run(DocumentKeys(10), kWorkedExample);
+  EXPECT_TRUE(run.result);
+  EXPECT_EQ(run.MatrixRecords(), (Names{"      1     2", "            1", "      1      "}));
+  EXPECT_EQ(Column(run.rt(), "words", "VAR"), (Names{"v1", "v2"}));
+  EXPECT_EQ(Column(run.rt(), "words", "WORD"), (Names{"ANNU REP STAT", "J APPL TEXT STUD"}));
+  EXPECT_EQ(Column(run.rt(), "temp", "FIELD_NAME"), (Names{"v1", "v2"}));
+  EXPECT_EQ(Column(run.rt(), "temp", "FIELD_TYPE"), (Names{"n", "n"}));
+  EXPECT_EQ(Column(run.rt(), "temp", "FIELD_LEN"), (Names{"  6", "  6"}));
+  EXPECT_EQ(Column(run.rt(), "temp", "FIELD_DEC"), (Names{"", ""}));
+  std::unique_ptr<Table> matrix = Table::Open(run.rt().env(), "matrix");
+  ASSERT_EQ(matrix->FieldCount(), 2);
+  EXPECT_EQ(matrix->Field(0).name, "V1");
+  EXPECT_EQ(matrix->Field(1).type, 'N');
+  EXPECT_EQ(matrix->Field(1).width, 6);
+  EXPECT_TRUE(run.f.dir.Has("word.ntx"));
+  EXPECT_TRUE(run.f.dir.Has("nr2.ntx"));
+}
+
+TEST(JournalMatrixTest, LeavesFourAreasForTheLabelFile) {
+  MatrixRun run(DocumentKeys(10), kWorkedExample);
+  WorkAreas& areas = run.rt().areas();
+  EXPECT_EQ(areas.CurrentArea(), 1);
+  const struct {
+    int area;
+    const char* alias;
+    bool indexed;
+  } kAreas[] = {{1, "CORE", true}, {2, "CR1", true}, {3, "MATRIX", false}, {4, "WORDS", true}};
+  for (const auto& a : kAreas) {
+    ASSERT_NE(areas.At(a.area), nullptr) << a.area;
+    EXPECT_EQ(areas.At(a.area)->Alias(), a.alias);
+    EXPECT_EQ(areas.At(a.area)->Indexed(), a.indexed) << a.alias;
+  }
+  EXPECT_TRUE(areas.At(1)->Eof());
+  // cr1 is in document order now.
+  Table* cr1 = areas.At(2);
+  cr1->GoTop();
+  EXPECT_EQ(Trim(cr1->Raw(cr1->FieldIndex("NR"))), "n1");
+  cr1->GoBottom();
+  EXPECT_EQ(Trim(cr1->Raw(cr1->FieldIndex("NR"))), "n2");
+}
+
+TEST(JournalMatrixTest, RowsFollowTheByteOrderOfTheDocumentKeys) {
+  // Document i cites journal X i times, so each row names its document;
+  // documents 3 and 30 also cite journal Y.
+  std::vector<CitedRef> refs;
+  for (int i = 1; i <= 100; ++i) {
+    for (int k = 0; k < i; ++k) refs.push_back({"n" + std::to_string(i), "X"});
+  }
+  refs.push_back({"n3", "Y"});
+  refs.push_back({"n30", "Y"});
+  MatrixRun run(DocumentKeys(101), refs);
+  Names want;
+  Names keys = DocumentKeys(100);
+  std::sort(keys.begin(), keys.end());  // n1, n10, n100, n11, ..., n2, ...
+  for (const std::string& k : keys) {
+    const std::string count = std::string(6 - (k.size() - 1), ' ') + k.substr(1);
+    want.push_back(" " + count + (k == "n3" || k == "n30" ? "     1" : "      "));
+  }
+  EXPECT_EQ(run.MatrixRecords(), want);
+}
+
+TEST(JournalMatrixTest, AtMostTenTwentyFourJournals) {
+  MatrixRun run({"n1"}, EachTwice(1024));
+  EXPECT_TRUE(run.result);
+  const Names rows = run.MatrixRecords();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0], " " + [] {
+    std::string cells;
+    for (int j = 0; j < 1024; ++j) cells += "     2";
+    return cells;
+  }());
+  std::unique_ptr<Table> matrix = Table::Open(run.rt().env(), "matrix");
+  EXPECT_EQ(matrix->FieldCount(), 1024);
+  EXPECT_EQ(matrix->Field(1023).name, "V1024");
+}
+
+TEST(JournalMatrixTest, MoreThanTenTwentyFourJournalsEndTheRun) {
+  RuntimeFixture f;
+  // A matrix of an earlier run must not survive the abort.
+  ASSERT_TRUE(Table::Create(f.rt->env(), "matrix", {{"V1", 'N', 6, 0}}));
+  f.keys.Type("x");
+  Runtime::Procedure main(*f.rt, "MAIN");
+  WriteCore(*f.rt, {"n1"});
+  WriteCr(*f.rt, EachTwice(1025));
+  f.rt->Assign("VTHRESH", Number::WithForm(0, 10, 1));
+  SelectCitedJournals(*f.rt);
+  EXPECT_FALSE(BuildJournalMatrix(*f.rt));
+  const Screen& screen = f.console.screen();
+  const Names want = {"",
+                      "      This routine can process not more than 1024 cited journal names.",
+                      "      Consider raising the threshold and return with a lower number.",
+                      "      This run now terminates.",
+                      "",
+                      "Press any key to continue...x"};
+  for (int row = 1; row <= 6; ++row) {
+    EXPECT_EQ(Trim(screen.RowText(row)), want[static_cast<size_t>(row - 1)]) << row;
+  }
+  EXPECT_EQ(f.keys.pending(), 0u);
+  for (int a = 1; a <= WorkAreas::kMaxAreas; ++a) EXPECT_EQ(f.rt->areas().At(a), nullptr);
+  EXPECT_FALSE(f.dir.Has("matrix.dbf"));
+  EXPECT_EQ(Column(*f.rt, "words", "VAR").size(), 1025u);
+  EXPECT_EQ(Column(*f.rt, "temp", "FIELD_NAME").back(), "v1025");
+}
+
+TEST(JournalMatrixTest, NoJournalGivesAMatrixWithoutFields) {
+  MatrixRun run(DocumentKeys(3), {{"n1", "ONCE"}, {"n2", "1994"}, {"n2", "1994"}});
+  EXPECT_TRUE(run.result);
+  ASSERT_NE(run.rt().areas().At(3), nullptr);
+  EXPECT_EQ(run.rt().areas().At(3)->FieldCount(), 0);
+  EXPECT_TRUE(run.MatrixRecords().empty());
+  EXPECT_TRUE(Column(run.rt(), "words", "VAR").empty());
+  EXPECT_TRUE(Column(run.rt(), "temp", "FIELD_NAME").empty());
+}
+
+}  // namespace
+}  // namespace vellorin
