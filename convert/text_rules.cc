@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -243,6 +244,21 @@ std::string FormatNumber(double value, int width, int decimals,
     return std::string(static_cast<size_t>(width), '*');
   };
   if (!std::isfinite(value)) return stars();
+  // Whole values (counts, years, cells) skip the decimal rounding: they are
+  // exact, and the tables write millions of them.
+  if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits,
+                                   static_cast<int64_t>(value)).ptr;
+    const size_t len = static_cast<size_t>(end - digits) +
+                       (decimals > 0 ? static_cast<size_t>(decimals) + 1 : 0);
+    if (len > static_cast<size_t>(width)) return stars();
+    if (overflow != nullptr) *overflow = false;
+    std::string text(static_cast<size_t>(width) - len, ' ');
+    text.append(digits, end);
+    if (decimals > 0) text += "." + std::string(static_cast<size_t>(decimals), '0');
+    return text;
+  }
   std::string int_part;
   std::string frac_part;
   RoundedDigits(std::fabs(value), decimals, int_part, frac_part);
