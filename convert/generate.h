@@ -1,0 +1,19 @@
+// GENERATE: the empty tables that the conversion fills (the line table and
+// the conversion tables, core with its memo file), each made from the
+// structure table temp.dbf. It does not fill any of them.
+#ifndef VELLORIN_CONVERT_GENERATE_H_
+#define VELLORIN_CONVERT_GENERATE_H_
+
+#include "convert/runtime.h"
+
+namespace vellorin {
+
+// Works in the current work area. On return data, au, af, em, cs, cr,
+// core (with core.dbt) and csau exist, empty; temp.dbf is gone; no table is
+// open and no memory variable is left (it ends with a clear-all). A table
+// that cannot be made goes to the failure handler.
+void Generate(Runtime& rt);
+
+}  // namespace vellorin
+
+#endif  // VELLORIN_CONVERT_GENERATE_H_
