@@ -1,0 +1,179 @@
+// The line table load. Three steps define it: append data2.txt as
+// fixed-width text, copy each DATA's first three characters into FIELDN,
+// shift each DATA left by three. data.dbf can reach hundreds of megabytes,
+// so for the layout that GENERATE makes the three are fused into one pass
+// that writes each record once, already split; any other layout (a data.dbf
+// that GENERATE could not replace) gets the three steps as they are.
+#include "convert/line_table.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tables/transfer.h"
+
+namespace vellorin {
+namespace {
+
+constexpr const char* kLineFile = "data2.txt";
+constexpr size_t kDataWidth = 210;  // DATA
+constexpr size_t kTagWidth = 3;     // FIELDN
+constexpr char kEndOfText = 0x1A;
+
+bool HasLineTableLayout(const Table& t) {
+  const std::vector<FieldDef>& f = t.Fields();
+  return f.size() == 2 && f[0].name == "DATA" && f[0].type == 'C' &&
+         f[0].width == static_cast<int>(kDataWidth) && f[1].name == "FIELDN" &&
+         f[1].type == 'C' && f[1].width == static_cast<int>(kTagWidth);
+}
+
+// Cuts a byte stream into lines at CR LF (a lone CR or LF stays in its
+// line) and appends one record per line: DATA from the line's fourth
+// character to its 210th, FIELDN its first three, both blank-filled.
+// Only the first 210 bytes of a line can reach the record: the fixed-width
+// append would put bytes 211 to 213 into FIELDN, which the tag then
+// overwrites.
+class LineLoader {
+ public:
+  LineLoader(Runtime& rt, Table& table) : rt_(rt), table_(table) {
+    partial_.reserve(kDataWidth + 1);
+  }
+
+  void Feed(const char* p, size_t n) {
+    while (n > 0) {
+      const char* lf = static_cast<const char*>(std::memchr(p, '\n', n));
+      if (lf == nullptr) {
+        Add(p, n);
+        return;
+      }
+      const size_t part = static_cast<size_t>(lf - p);
+      const bool crlf = part > 0 ? p[part - 1] == '\r' : (length_ > 0 && last_ == '\r');
+      if (!crlf) {
+        Add(p, part + 1);  // the LF belongs to the line
+      } else if (length_ == 0) {
+        Emit(p, std::min(part - 1, kDataWidth));  // the whole line is here
+      } else if (part > 0) {
+        Add(p, part - 1);
+        EmitPartial(length_);
+      } else {
+        EmitPartial(length_ - 1);  // the CR ended the previous read
+      }
+      p += part + 1;
+      n -= part + 1;
+    }
+  }
+
+  // The last line counts without a line end when it has a byte.
+  void Finish() {
+    if (length_ > 0) EmitPartial(length_);
+  }
+
+ private:
+  // Keeps one byte more than can reach the record, so a CR that ends a
+  // full-width line at the end of a read is still there to be dropped.
+  void Add(const char* p, size_t n) {
+    if (n == 0) return;
+    last_ = p[n - 1];
+    length_ += n;
+    if (partial_.size() <= kDataWidth) {
+      partial_.append(p, std::min(n, kDataWidth + 1 - partial_.size()));
+    }
+  }
+
+  void EmitPartial(size_t line_length) {
+    Emit(partial_.data(), std::min(line_length, kDataWidth));
+    partial_.clear();
+    length_ = 0;
+    last_ = 0;
+  }
+
+  // `n` <= kDataWidth bytes of one line.
+  void Emit(const char* line, size_t n) {
+    char record[kDataWidth + kTagWidth];
+    const size_t value = n > kTagWidth ? n - kTagWidth : 0;
+    std::memcpy(record, line + (n - value), value);
+    std::memset(record + value, ' ', kDataWidth - value);
+    const size_t tag = std::min(n, kTagWidth);
+    std::memcpy(record + kDataWidth, line, tag);
+    std::memset(record + kDataWidth + tag, ' ', kTagWidth - tag);
+    table_.Append();
+    table_.PutData(std::string_view(record, sizeof record));
+    rt_.Poll();
+  }
+
+  Runtime& rt_;
+  Table& table_;
+  std::string partial_;  // the first bytes of a line begun in an earlier read
+  size_t length_ = 0;    // that line's length so far
+  char last_ = 0;        // its last byte so far
+};
+
+// data2.txt opened as the fixed-width append opens its text; nullptr when
+// the user gives up in the failure handler.
+std::unique_ptr<File> OpenLineFile(Runtime& rt) {
+  TableEnv& env = rt.areas().env();
+  std::unique_ptr<File> file;
+  while (int rc = env.fs.Open(kLineFile, false, true, &file)) {
+    const Answer a = env.sink.Raise(
+        FileFailure("SDF", 1001, kOpenError, kLineFile, rc, true, true, "__DBSDF"));
+    if (a != Answer::kRetry) return nullptr;
+  }
+  return file;
+}
+
+void AppendSplitLines(Runtime& rt, Table& data, size_t read_block) {
+  std::unique_ptr<File> file = OpenLineFile(rt);
+  if (file == nullptr) return;
+  uint64_t size = 0;
+  file->Size(&size);
+  if (size > 0) {
+    char last = 0;
+    size_t got = 0;
+    if (file->ReadAt(size - 1, &last, 1, &got) == 0 && got == 1 && last == kEndOfText) --size;
+  }
+  LineLoader lines(rt, data);
+  std::vector<char> block(std::max<size_t>(read_block, 1));
+  for (uint64_t at = 0; at < size;) {
+    size_t got = 0;
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(block.size(), size - at));
+    if (file->ReadAt(at, block.data(), want, &got) != 0 || got == 0) break;
+    lines.Feed(block.data(), got);
+    at += got;
+  }
+  lines.Finish();
+}
+
+// The three steps one after the other, for a line table of another layout.
+void AppendThenSplit(Runtime& rt, Table& data) {
+  AppendFromText(rt.areas(), kLineFile);
+  const int value = data.FieldIndex("DATA"), tag = data.FieldIndex("FIELDN");
+  if (value < 0 || tag < 0) return;
+  for (data.GoTop(); !data.Eof(); data.Skip(1)) {
+    data.Put(tag, std::string_view(Substr(data.Raw(value), 1, 3)));
+    rt.Poll();
+  }
+  for (data.GoTop(); !data.Eof(); data.Skip(1)) {
+    data.Put(value, std::string_view(Substr(data.Raw(value), 4)));
+    rt.Poll();
+  }
+}
+
+}  // namespace
+
+void LoadLineTable(Runtime& rt, size_t read_block) {
+  rt.areas().Select(1);
+  rt.At();
+  rt.areas().Use("data");
+  Table* data = rt.Need("__DBSDF");
+  if (data == nullptr) return;
+  if (HasLineTableLayout(*data)) {
+    AppendSplitLines(rt, *data, read_block);
+  } else {
+    AppendThenSplit(rt, *data);
+  }
+  data->GoTop();
+}
+
+}  // namespace vellorin
