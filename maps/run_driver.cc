@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "convert/conversion.h"
+#include "convert/retry_dialogue.h"
 #include "maps/memory_file.h"
 
 namespace vellorin {
@@ -52,23 +54,6 @@ void AskThreshold(Runtime& rt) {
 
 }  // namespace
 
-bool RetryDialogue(Runtime& rt) {
-  if (rt.files().Exists("data.txt")) return false;
-  rt.Assign("V1", std::string(" "));
-  rt.ClearScreen();
-  for (;;) {
-    rt.Say(10, 10, " There is no file data.txt");
-    rt.Input(11, 10, " Retry? (Y/N) ", "V1");
-    const Value answer = rt.Read("V1");
-    const auto* text = std::get_if<std::string>(&answer);
-    if (text != nullptr && (*text == "n" || *text == "N")) {
-      rt.ClearAll();
-      return true;
-    }
-    if (rt.files().Exists("data.txt")) return false;
-  }
-}
-
 void RunMain(Runtime& rt) {
   Runtime::Procedure main(rt, "MAIN");
   if (RetryDialogue(rt)) return;
@@ -79,6 +64,11 @@ void RunMain(Runtime& rt) {
   rt.channels().LineOut("");
   rt.At();
   SaveMemory(rt, "temp", "*");
+  Convert(rt);
+  rt.channels().SetConsole("on");
+  rt.ClearScreen();
+  rt.At();
+  RestoreMemory(rt, "temp");
 }
 
 }  // namespace vellorin

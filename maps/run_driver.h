@@ -2,13 +2,10 @@
 #ifndef VELLORIN_MAPS_RUN_DRIVER_H_
 #define VELLORIN_MAPS_RUN_DRIVER_H_
 
+#include "convert/retry_dialogue.h"
 #include "convert/runtime.h"
 
 namespace vellorin {
-
-// The retry dialogue, shown while data.txt is missing. Returns true when
-// the user gives up ("n" or "N"), after a clear-all.
-bool RetryDialogue(Runtime& rt);
 
 // MAIN. Returns when the run ends by itself; "Quit" and the cancel key end
 // it by ProcessExit.

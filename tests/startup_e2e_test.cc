@@ -57,6 +57,9 @@ TEST(StartupInTerminal, IntroductionThresholdPromptAndWorkingNotice) {
   term.Text("5");
   EXPECT_TRUE(term.WaitFor(16, "included  5"));
   term.Keys("Enter");
+  // The conversion's own introduction waits for a key too.
+  ASSERT_TRUE(term.WaitFor(16, "Any key >"));
+  term.Text("k");
   EXPECT_EQ(term.WaitExit(), 0);
   const std::string mem = dir.Read("temp.mem");
   ASSERT_EQ(mem.size(), 41u);

@@ -1,0 +1,225 @@
+// CONVERT as the user sees it: the introduction screen, the dialogue when
+// data.txt is missing, the notices between the stages, and the state in
+// which it hands back to its caller.
+#include "convert/conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/fixture.h"
+
+namespace vellorin {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+// Wraps the file system and notes the screen at every open, create and
+// exists test, so the screens between the stages can be looked at.
+class ScreenWatch : public FileSystem {
+ public:
+  explicit ScreenWatch(FileSystem& base) : base_(base) {}
+  void Watch(const Console& console) { console_ = &console; }
+
+  int Open(const std::string& name, bool writable, bool exclusive,
+           std::unique_ptr<File>* out) override {
+    Note();
+    return base_.Open(name, writable, exclusive, out);
+  }
+  int Create(const std::string& name, bool exclusive, std::unique_ptr<File>* out) override {
+    Note();
+    return base_.Create(name, exclusive, out);
+  }
+  bool Exists(const std::string& pattern) override {
+    Note();
+    if (before_exists) before_exists(pattern);
+    return base_.Exists(pattern);
+  }
+  int Remove(const std::string& name) override { return base_.Remove(name); }
+
+  std::function<void(const std::string&)> before_exists;
+  std::vector<Rows> screens;  // each screen once, in the order seen
+
+ private:
+  void Note() {
+    if (console_ == nullptr) return;
+    Rows rows;
+    for (int r = 0; r < console_->Rows(); ++r) rows.push_back(console_->screen().RowText(r));
+    if (screens.empty() || screens.back() != rows) screens.push_back(std::move(rows));
+  }
+
+  FileSystem& base_;
+  const Console* console_ = nullptr;
+};
+
+struct ConversionRun {
+  ConversionRun() { watch.Watch(console); }
+
+  TempDir dir;
+  std::unique_ptr<FileSystem> posix = NewPosixFileSystem(dir.path());
+  ScreenWatch watch{*posix};
+  FixedClock clock{Date{2026, 12, 12}};
+  MemoryDisplay display{24, 80};
+  ScriptedKeys keys;
+  Console console{display, keys};
+  Runtime rt{console, watch, clock};
+};
+
+std::string Padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
+
+// The rows that hold anything, as "12 13".
+std::string FilledRows(const Rows& rows) {
+  std::string out;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    if (rows[r].find_first_not_of(' ') == std::string::npos) continue;
+    if (!out.empty()) out += ' ';
+    out += std::to_string(r);
+  }
+  return out;
+}
+
+// What the caller relies on when CONVERT returns.
+void ExpectHandedBack(Runtime& rt) {
+  for (int area = 1; area <= WorkAreas::kMaxAreas; ++area) {
+    EXPECT_EQ(rt.areas().At(area), nullptr) << area;
+  }
+  EXPECT_TRUE(rt.vars().All().empty());
+  EXPECT_EQ(rt.vars().getlist(), 0);
+  EXPECT_FALSE(rt.channels().alternate_has_file());
+  EXPECT_FALSE(rt.channels().print_has_file());
+}
+
+int64_t Records(Runtime& rt, const char* table) {
+  auto t = Table::Open(rt.env(), table);
+  return t == nullptr ? -1 : t->RecCount();
+}
+
+const char* const kExport =
+    "FN Clarivate Analytics Web of Science\r\nVR 1.0\r\n"
+    "PT J\r\nAU Moller, K\r\nPY 1994\r\nER\r\n\r\n"
+    "PT J\r\nPY 1995\r\nER\r\n\r\nEF\r\n";
+
+TEST(ConversionTest, IntroductionThenNoticesThenABlankScreen) {
+  ConversionRun run;
+  run.dir.Write("data.txt", kExport);
+  run.keys.Type("k");
+  run.rt.Assign("VTHRESH", Number::Whole(3));  // the caller's, gone after the call
+  Convert(run.rt);
+
+  // The introduction with the echoed key, as the check for data.txt sees it.
+  const Rows* intro = nullptr;
+  for (const Rows& s : run.watch.screens) {
+    if (s[16].substr(0, 10) == "Any key >k") intro = &s;
+  }
+  ASSERT_NE(intro, nullptr);
+  const Rows want = {
+      "",
+      "",
+      "The data are from ISI's Web-of-Science in the format \"Plain text\".",
+      "The program assumes a file with input and with the name \"data.txt\".",
+      "",
+      "Note that the default name for the saved file is \"savedrecs.txt\". ",
+      "This is too long a filename for this program to handle. ",
+      "Rename it into \"data.txt\", please.",
+      "",
+      "The output is the organization of this information in files which allow for ",
+      "relational database management (e.g., MS Access) or separate analysis as ",
+      "spreadsheets. These files are in the dBASE-format.",
+      "",
+      "The program uses a lot of diskspace which is given free thereafter.",
+      "Without sufficient diskspace an error is generated and the routine stops.",
+      "",
+      "Any key >k",
+  };
+  for (size_t r = 0; r < want.size(); ++r) EXPECT_EQ((*intro)[r], Padded(want[r])) << r;
+
+  // Then the notices: row 12; rows 12 and 13; row 14 alone; nothing. A
+  // stage that opens no file shows no screen here, so some may be missing,
+  // but none comes out of order.
+  const std::vector<std::string> order = {"12", "12 13", "14", ""};
+  size_t next = 0;
+  bool seen_notice = false;
+  for (const Rows& s : run.watch.screens) {
+    const std::string filled = FilledRows(s);
+    if (!seen_notice && filled != "12") continue;
+    seen_notice = true;
+    while (next < order.size() && order[next] != filled) ++next;
+    ASSERT_LT(next, order.size()) << "out of order: rows " << filled;
+    for (int r : {12, 13, 14}) {
+      if (!s[r].empty() && s[r] != std::string(80, ' ')) {
+        EXPECT_EQ(s[r], Padded(" Processing. Please wait.")) << r;
+      }
+    }
+  }
+  ASSERT_TRUE(seen_notice);
+  EXPECT_GE(next, 1u) << "the second notice was never seen";
+  for (int r = 0; r < 24; ++r) EXPECT_EQ(run.console.screen().RowText(r), std::string(80, ' ')) << r;
+
+  EXPECT_FALSE(run.rt.channels().console_on());
+  ExpectHandedBack(run.rt);
+  EXPECT_EQ(Records(run.rt, "data"), 12);
+  for (const char* table : {"core", "au", "af", "em", "cs", "csau", "cr"}) {
+    EXPECT_GE(Records(run.rt, table), 0) << table;
+  }
+}
+
+// Every file of the folder with its bytes.
+std::map<std::string, std::string> Folder(const TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = e.path().filename().string();
+    files[name] = dir.Read(name);
+  }
+  return files;
+}
+
+TEST(ConversionTest, GivingUpInTheDialogueTouchesNoFile) {
+  ConversionRun run;
+  run.dir.Write("core.dbf", "an earlier run's table");
+  run.dir.Write("data2.txt", "an earlier run's lines");
+  const auto before = Folder(run.dir);
+  run.keys.Type("kyn");
+  Convert(run.rt);
+  EXPECT_EQ(Folder(run.dir), before);
+  EXPECT_TRUE(run.rt.channels().console_on());
+  EXPECT_EQ(run.console.screen().RowText(10).substr(10, 26), " There is no file data.txt");
+  EXPECT_EQ(run.console.screen().RowText(11).substr(10, 16), " Retry? (Y/N)  n");
+  EXPECT_EQ(run.keys.pending(), 0u);
+  ExpectHandedBack(run.rt);
+}
+
+TEST(ConversionTest, DataSuppliedWhileTheDialogueWaitsIsConverted) {
+  ConversionRun run;
+  int tests = 0;
+  run.watch.before_exists = [&](const std::string& name) {
+    if (name == "data.txt" && ++tests == 2) run.dir.Write("data.txt", kExport);
+  };
+  run.keys.Type("ky");
+  Convert(run.rt);
+  EXPECT_EQ(tests, 2);
+  EXPECT_FALSE(run.rt.channels().console_on());
+  EXPECT_EQ(Records(run.rt, "data"), 12);
+  ExpectHandedBack(run.rt);
+}
+
+TEST(ConversionTest, ExportWithoutDocumentsRunsEveryStage) {
+  ConversionRun run;
+  run.dir.Write("data.txt", "FN Clarivate Analytics Web of Science\r\nVR 1.0\r\nEF\r\n");
+  run.keys.Type("k");
+  Convert(run.rt);
+  EXPECT_EQ(run.dir.Read("data2.txt"), "FN Clarivate Analytics Web of Science\r\nVR 1.0\r\nEF\r\n");
+  EXPECT_EQ(Records(run.rt, "data"), 3);
+  for (const char* table : {"core", "au", "af", "em", "cs", "csau", "cr"}) {
+    EXPECT_EQ(Records(run.rt, table), 0) << table;
+  }
+  EXPECT_FALSE(run.dir.Has("temp.dbf"));
+  EXPECT_FALSE(run.rt.channels().console_on());
+  ExpectHandedBack(run.rt);
+}
+
+}  // namespace
+}  // namespace vellorin
