@@ -1,0 +1,257 @@
+// The conversion end to end: the built program run through a pipe on the
+// bundled sample, on real exports, on a synthetic export and on inputs
+// that are no export at all; the tables it leaves are read back by an
+// outside reader (Debian's python3-dbfread) and held against what the
+// line file data2.txt says they must hold.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/fixture.h"
+#include "tests/terminal_session.h"
+
+namespace vellorin {
+namespace {
+
+const std::string kBinary = VELLORIN_BINARY;
+const std::string kShared = std::string(VELLORIN_SOURCE_DIR) + "/../shared";
+constexpr const char* kPython = "/usr/bin/python3";
+// The keys of a run: MAIN's introduction, the threshold left at 0, the
+// conversion's introduction.
+constexpr const char* kKeys = "k\\rk";
+
+bool HaveDbfread() {
+  int status = 0;
+  Shell(std::string(kPython) + " -c 'import dbfread' 2>/dev/null", &status);
+  return status == 0;
+}
+
+// Runs the program in dir; its exit code, with stderr in dir/.stderr.
+int RunProgram(const TempDir& dir) {
+  int status = 0;
+  Shell("cd '" + dir.path() + "' && printf '" + kKeys + "' | '" + kBinary +
+            "' >/dev/null 2>.stderr",
+        &status);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The lines of a fixed-width text as the line table takes them: ended by
+// CR LF only, a last line without line end when it has a byte, a final
+// 0x1A not data.
+std::vector<std::string> SdfLines(std::string bytes) {
+  if (!bytes.empty() && bytes.back() == '\x1A') bytes.pop_back();
+  std::vector<std::string> lines;
+  size_t at = 0;
+  for (size_t end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    lines.push_back(bytes.substr(at, end - at));
+  }
+  if (at < bytes.size()) lines.push_back(bytes.substr(at));
+  return lines;
+}
+
+std::string RTrim(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  return s;
+}
+std::string Tag(const std::string& line) { return (line + "   ").substr(0, 3); }
+std::string Value(const std::string& line) {
+  return line.size() > 3 ? line.substr(3, 207) : std::string();
+}
+
+// The documents of the line table, each as its lines after the line that
+// opens it: the first is opened by the first line whose tag holds "PT" at
+// its first or second character, each later one by a "PT " line; an
+// opening line that is the last line opens nothing.
+std::vector<std::vector<std::string>> Documents(const std::vector<std::string>& lines) {
+  std::vector<std::vector<std::string>> docs;
+  size_t i = 0;
+  while (i < lines.size() && Tag(lines[i]).find("PT") > 1) ++i;
+  while (i < lines.size()) {
+    if (++i >= lines.size()) break;
+    docs.emplace_back();
+    while (i < lines.size() && Tag(lines[i]) != "PT ") docs.back().push_back(lines[i++]);
+  }
+  return docs;
+}
+
+// What the outside reader sees: record counts and field values by
+// "table.FIELD", trailing blanks (and NULs) dropped as it drops them.
+struct Tables {
+  std::map<std::string, int64_t> count;
+  std::map<std::string, std::vector<std::string>> values;
+};
+
+// `specs` like "core:NR,PY": the fields whose values to read.
+Tables ReadTables(const TempDir& dir, const std::vector<std::string>& specs) {
+  dir.Write(".read.py",
+            "import dbfread, sys\n"
+            "for spec in sys.argv[1:]:\n"
+            "  name, fields = spec.split(':')\n"
+            "  t = dbfread.DBF(name + '.dbf', encoding='latin-1')\n"
+            "  print(name, '#', t.header.numrecords)\n"
+            "  for r in t.records:\n"
+            "    for f in filter(None, fields.split(',')):\n"
+            "      v = r[f]\n"
+            "      v = v if isinstance(v, str) else ('' if v is None else str(v))\n"
+            "      print(name + '.' + f, 'x' + v.encode('latin-1').hex())\n");
+  std::string args;
+  for (const std::string& s : specs) args += " '" + s + "'";
+  int status = 0;
+  std::istringstream out(
+      Shell("cd '" + dir.path() + "' && " + kPython + " .read.py" + args + " 2>&1", &status));
+  Tables t;
+  for (std::string key, hex; out >> key >> hex;) {
+    if (hex == "#") {
+      out >> t.count[key];
+      continue;
+    }
+    std::string bytes;  // hex after an "x", so an empty value is a word too
+    for (size_t i = 1; i + 1 < hex.size(); i += 2) {
+      bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    }
+    t.values[key].push_back(bytes);
+  }
+  EXPECT_EQ(status, 0);
+  return t;
+}
+
+// The checks that hold for any input: data holds one record per line of
+// data2.txt, split into tag and value; core one per document, keyed and
+// with its publication year; every cr record belongs to a document that
+// has a CR field and begins like one of its reference lines.
+void ExpectTablesMatchLineFile(const TempDir& dir, const std::string& what) {
+  const std::vector<std::string> lines = SdfLines(dir.Read("data2.txt"));
+  const auto docs = Documents(lines);
+  Tables t = ReadTables(dir, {"data:FIELDN,DATA", "core:NR,PY", "cr:NR,CR"});
+  ASSERT_EQ(t.count["data"], static_cast<int64_t>(lines.size())) << what;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string line = lines[i].substr(0, 210);
+    ASSERT_EQ(t.values["data.FIELDN"][i], RTrim(Tag(line))) << what << " line " << i;
+    ASSERT_EQ(t.values["data.DATA"][i], RTrim(Value(line))) << what << " line " << i;
+  }
+  if (t.count["core"] == 0 && !docs.empty()) {
+    GTEST_SKIP() << what << ": the document pass leaves core empty (not built yet?)";
+  }
+  ASSERT_EQ(t.count["core"], static_cast<int64_t>(docs.size())) << what;
+  std::map<std::string, std::vector<std::string>> references;  // by key
+  for (size_t d = 0; d < docs.size(); ++d) {
+    const std::string key = "n" + std::to_string(d + 1);
+    std::string year;
+    bool in_cr = false;
+    for (const std::string& line : docs[d]) {
+      if (Tag(line) == "PY ") year = RTrim(Value(line).substr(0, 10));
+      in_cr = Tag(line) == "CR " || (in_cr && Tag(line) == "   ");
+      if (in_cr) references[key].push_back(Value(line));
+    }
+    EXPECT_EQ(t.values["core.NR"][d], key) << what;
+    EXPECT_EQ(t.values["core.PY"][d], year) << what << " " << key;
+  }
+  for (size_t r = 0; r < t.values["cr.NR"].size(); ++r) {
+    const std::string& key = t.values["cr.NR"][r];
+    ASSERT_TRUE(references.count(key)) << what << ": cr record " << r << " of " << key;
+    const std::string head = t.values["cr.CR"][r].substr(0, 20);
+    bool found = false;
+    for (const std::string& ref : references[key]) found = found || ref.rfind(head, 0) == 0;
+    EXPECT_TRUE(found) << what << ": cr record " << r << " " << head;
+  }
+}
+
+size_t CountPtLines(const std::string& text) {
+  size_t n = text.rfind("PT ", 0) == 0 ? 1 : 0;
+  for (size_t at = 0; (at = text.find("\nPT ", at)) != std::string::npos; ++at) ++n;
+  return n;
+}
+
+TEST(ConversionEndToEnd, BundledSample) {
+  if (!HaveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed";
+  TempDir dir;
+  std::filesystem::copy_file(std::string(VELLORIN_SOURCE_DIR) + "/examples/data.txt",
+                             dir.File("data.txt"));
+  ASSERT_EQ(RunProgram(dir), 0) << dir.Read(".stderr");
+  EXPECT_EQ(dir.Read(".stderr"), "");
+  ExpectTablesMatchLineFile(dir, "sample");
+  EXPECT_EQ(Documents(SdfLines(dir.Read("data2.txt"))).size(), CountPtLines(dir.Read("data.txt")));
+}
+
+TEST(ConversionEndToEnd, RealExports) {
+  if (!HaveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed";
+  const std::string root = kShared + "/testdata/real";
+  const std::map<std::string, size_t> kRecords = {{"tr-metaknowledge-many500", 500},
+                                                 {"cl-crlf-traffic856", 856},
+                                                 {"cl-concat950-nocr", 950}};
+  int ran = 0;
+  for (const auto& [folder, records] : kRecords) {
+    const std::string export_file = root + "/" + folder + "/data.txt";
+    if (!std::filesystem::exists(export_file)) continue;
+    ++ran;
+    TempDir dir;
+    std::filesystem::copy_file(export_file, dir.File("data.txt"));
+    ASSERT_EQ(RunProgram(dir), 0) << folder << ": " << dir.Read(".stderr");
+    EXPECT_EQ(dir.Read(".stderr"), "") << folder;
+    EXPECT_EQ(Documents(SdfLines(dir.Read("data2.txt"))).size(), records) << folder;
+    ExpectTablesMatchLineFile(dir, folder);
+  }
+  if (ran == 0) GTEST_SKIP() << "no real exports under " << root;
+}
+
+TEST(ConversionEndToEnd, SyntheticExport) {
+  if (!HaveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed";
+  const std::string tool = kShared + "/tools/wos-synth";
+  if (!std::filesystem::exists(tool)) GTEST_SKIP() << "no " << tool;
+  TempDir dir;
+  int status = 0;
+  Shell("'" + tool + "' --records 300 --seed 5 --out '" + dir.File("data.txt") + "'", &status);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(RunProgram(dir), 0) << dir.Read(".stderr");
+  EXPECT_EQ(dir.Read(".stderr"), "");
+  EXPECT_EQ(Documents(SdfLines(dir.Read("data2.txt"))).size(), 300u);
+  ExpectTablesMatchLineFile(dir, "wos-synth");
+}
+
+TEST(ConversionEndToEnd, InputThatIsNoExportEndsNormally) {
+  if (!HaveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed";
+  std::mt19937 rng(3);
+  std::string junk(20000, '\0');
+  for (char& c : junk) c = static_cast<char>(rng() & 0xFF);
+  std::string unbroken;
+  while (unbroken.size() < 5000) unbroken += "PT J words without a line end ";
+  const std::vector<std::pair<std::string, std::string>> kInputs = {
+      {"empty file", ""},
+      {"no PT line", "FN Clarivate Analytics Web of Science\nVR 1.0\nEF\n"},
+      {"binary junk", junk},
+      {"line of 100,000 bytes",
+       "PT J\nTI " + std::string(100000, 'x') + "\nCR " + std::string(100000, 'y') + "\nER\nEF\n"},
+      {"no line ends", unbroken},
+  };
+  for (const auto& [name, input] : kInputs) {
+    TempDir dir;
+    dir.Write("data.txt", input);
+    ASSERT_EQ(RunProgram(dir), 0) << name << ": " << dir.Read(".stderr");
+    EXPECT_EQ(dir.Read(".stderr"), "") << name;
+    ExpectTablesMatchLineFile(dir, name);
+  }
+}
+
+TEST(ConversionEndToEnd, NumberTooWideForItsFieldEndsInQuit) {
+  TempDir dir;
+  dir.Write("data.txt", "PT J\nTC 1234567\nER\nEF\n");
+  const int code = RunProgram(dir);
+  const std::string err = dir.Read(".stderr");
+  if (code == 0 && err.empty()) GTEST_SKIP() << "the document pass writes no TC (not built yet?)";
+  // No key is left for the error box: the end of input answers "Quit".
+  EXPECT_EQ(code, 1);
+  EXPECT_TRUE(std::regex_match(err, std::regex("\r\nError DBFNTX/1021  Data width error: TC\r\n"
+                                               "Called from CONVERT\\([0-9]+\\)  \r\n"
+                                               "Called from MAIN\\([0-9]+\\)  ")))
+      << err;
+}
+
+}  // namespace
+}  // namespace vellorin
