@@ -80,7 +80,7 @@ class JournalTotals {
  public:
   double Of(Runtime& rt, std::string_view field_name) {
     WorkAreas& areas = rt.areas();
-    if (!loaded_ && !Load(areas)) return 0;
+    if (!loaded_ && !Load(rt)) return 0;
     Table& matrix = *areas.At(kArea);
     const int f = matrix.FieldIndex(field_name);
     if (f >= 0) return sums_[static_cast<size_t>(f)];
@@ -96,13 +96,14 @@ class JournalTotals {
  private:
   static constexpr int kArea = 2;
 
-  bool Load(WorkAreas& areas) {
-    if (!areas.UseIn(kArea, "matrix")) return false;
-    Table& matrix = *areas.At(kArea);
+  bool Load(Runtime& rt) {
+    if (!rt.areas().UseIn(kArea, "matrix")) return false;
+    Table& matrix = *rt.areas().At(kArea);
     sums_.assign(static_cast<size_t>(matrix.FieldCount()), 0.0);
     const FilledCells filled(matrix);
     for (matrix.GoTop(); !matrix.Eof(); matrix.Skip(1)) {
       filled.ForEach(matrix, [&](int f, double x) { sums_[static_cast<size_t>(f)] += x; });
+      rt.Poll();
     }
     loaded_ = true;
     return true;

@@ -75,7 +75,9 @@ TEST_F(NetworkFilesTest, ThreeJournalsByteForByte) {
   EXPECT_EQ(Words(), (std::vector<std::string>{"Acta Nova", "J Appl Text Stud", "Rev Metro"}));
 
   // Nothing showed; the print channel is off but still holds cosine.dat.
-  for (int row = 0; row < 24; ++row) EXPECT_EQ(f.console.screen().RowText(row), std::string(80, ' '));
+  for (int row = 0; row < 24; ++row) {
+    EXPECT_EQ(f.console.screen().RowText(row), std::string(80, ' ')) << row;
+  }
   EXPECT_FALSE(rt().channels().console_on());
   EXPECT_FALSE(rt().channels().print_on());
   EXPECT_TRUE(rt().channels().print_has_file());

@@ -29,7 +29,9 @@ bool FastDigits(double value, int decimals, char* text, int* length) {
 
   char reversed[32];
   int n = 0;
-  for (int d = 0; d < decimals; ++d, units /= 10) reversed[n++] = static_cast<char>('0' + units % 10);
+  for (int d = 0; d < decimals; ++d, units /= 10) {
+    reversed[n++] = static_cast<char>('0' + units % 10);
+  }
   if (decimals > 0) reversed[n++] = '.';
   do {
     reversed[n++] = static_cast<char>('0' + units % 10);

@@ -65,7 +65,9 @@ TEST(AppendNumberTest, RandomValuesMatchFormatNumber) {
 TEST(FilledCellsTest, VisitsExactlyTheNonBlankFieldsInOrder) {
   RuntimeFixture f;
   std::vector<FieldDef> fields;
-  for (int k = 1; k <= 20; ++k) fields.push_back({"V" + std::to_string(k), 'N', k == 7 ? 10 : 6, 0});
+  for (int k = 1; k <= 20; ++k) {
+    fields.push_back({"V" + std::to_string(k), 'N', k == 7 ? 10 : 6, 0});
+  }
   ASSERT_TRUE(Table::Create(f.rt->env(), "wide", fields));
   auto t = Table::Open(f.rt->env(), "wide");
   t->Append();

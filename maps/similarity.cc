@@ -111,7 +111,9 @@ MatrixSums SumDocuments(Runtime& rt, Table& m2, int64_t documents) {
       const auto [i, xi] = cells[a];
       sums.s[static_cast<size_t>(i)] += xi;
       sums.q[static_cast<size_t>(i)] += xi * xi;
-      for (size_t b = 0; b < a; ++b) sums.pairs[MatrixSums::Pair(i, cells[b].first)] += xi * cells[b].second;
+      for (size_t b = 0; b < a; ++b) {
+        sums.pairs[MatrixSums::Pair(i, cells[b].first)] += xi * cells[b].second;
+      }
     }
     rt.Poll();
   }

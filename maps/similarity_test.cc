@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "maps/similarity_test_support.h"
 #include "tests/support/fixture.h"
@@ -95,6 +96,43 @@ TEST_F(SimilarityTest, NoSharedDocumentsAndProportionalColumns) {
   EXPECT_EQ(cosine[3][2], "1.000000");
   EXPECT_EQ(Fixed6(stats.mean2), "1.000000");  // the one positive pair, counted twice
   EXPECT_EQ(Fixed6(stats.mean), "0.166667");   // 2 of 12 ordered pairs
+}
+
+TEST_F(SimilarityTest, RandomMatrixMatchesTheDefiningSums) {
+  constexpr int kJournals = 30;
+  std::mt19937 random(5);
+  std::vector<std::vector<int>> rows(200, std::vector<int>(kJournals, 0));
+  for (size_t d = 0; d < rows.size(); ++d) {
+    for (int c = static_cast<int>(random() % 5); c > 0; --c) {
+      rows[d][random() % kJournals] = static_cast<int>(random() % 4);
+    }
+    rows[d][d % kJournals] = 1;  // no zero column
+  }
+  WriteMatrix(rt(), kJournals, rows);
+  CosineStatistics stats;
+  ASSERT_TRUE(ComputeSimilarity(rt(), &stats));
+
+  const auto sum = [&](int i, int j) {
+    double total = 0;
+    for (const auto& row : rows) total += row[static_cast<size_t>(i)] * row[static_cast<size_t>(j)];
+    return total;
+  };
+  Grid coocc(kJournals, std::vector<std::string>(kJournals, ""));
+  Grid cosine(kJournals, std::vector<std::string>(kJournals, "0.000000"));
+  double all = 0;
+  for (int i = 0; i < kJournals; ++i) {
+    for (int j = 0; j < kJournals; ++j) {
+      if (i == j) continue;
+      const double cos = sum(i, j) / std::sqrt(sum(i, i) * sum(j, j));
+      all += cos;
+      coocc[static_cast<size_t>(i)][static_cast<size_t>(j)] =
+          std::to_string(static_cast<int>(sum(i, j)));
+      cosine[static_cast<size_t>(i)][static_cast<size_t>(j)] = LTrim(FormatNumber(cos, 10, 6));
+    }
+  }
+  EXPECT_EQ(StoredCells(rt(), "coocc"), coocc);
+  EXPECT_EQ(StoredCells(rt(), "cosine"), cosine);
+  EXPECT_EQ(Fixed6(stats.mean), LTrim(FormatNumber(all / (kJournals * (kJournals - 1)), 10, 6)));
 }
 
 TEST(RatioExtremesTest, TiesAndReplacements) {
@@ -207,7 +245,9 @@ Grid PairLoop(const std::vector<std::vector<int>>& rows, int n, bool stop) {
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < i; ++j) {
       long c = 0;
-      for (const auto& row : rows) c += long{row[static_cast<size_t>(i)]} * row[static_cast<size_t>(j)];
+      for (const auto& row : rows) {
+        c += long{row[static_cast<size_t>(i)]} * row[static_cast<size_t>(j)];
+      }
       const std::string text = c > 999999 ? "******" : std::to_string(c);
       grid[static_cast<size_t>(i)][static_cast<size_t>(j)] = text;
       if (stop && c > 999999) return grid;
