@@ -7,8 +7,9 @@
 
 namespace vellorin {
 
-// The title-case rule: each blank-separated word with its first character
-// upper-cased and the rest lower-cased; every blank kept, one appended.
+// The title-case rule: trailing blanks dropped, then each blank-separated
+// word with its first character upper-cased and the rest lower-cased (only
+// A-Z and a-z change); every other blank kept, one appended.
 std::string TitleCase(std::string_view name);
 
 // Turns the console switch off for the rest of the run; leaves cosine.dat
