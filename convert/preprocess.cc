@@ -15,8 +15,6 @@ constexpr size_t kBlocksPerRead = 2621;  // reads of about 256 KB
 constexpr size_t kWriteChunk = 256 * 1024;
 constexpr std::string_view kSplit = "|||\r\n   ";
 
-bool IsLineEndByte(char c) { return c == '\r' || c == '\n'; }
-
 // The block with 0xFF and 0xFE deleted, and a last CR dropped when nothing
 // was deleted; returns its length in `kept`.
 size_t DeleteMarks(std::string_view block, char* kept) {
@@ -30,29 +28,39 @@ size_t DeleteMarks(std::string_view block, char* kept) {
   return m;
 }
 
+// The position of the first c in s[from, to), or `to`.
+size_t Find(const char* s, size_t from, size_t to, char c) {
+  const void* at = std::memchr(s + from, c, to - from);
+  return at == nullptr ? to : static_cast<size_t>(static_cast<const char*>(at) - s);
+}
+
 // LF becomes CR LF, then each CR CR (left to right, no overlap) one CR, so
 // LF and CR LF both come out as CR LF. Done in one scan: `drop_cr` says
-// that the last byte out was a CR that a following CR joins.
+// that the last byte out was a CR that a following CR joins. Text between
+// line-end bytes is copied as a whole; in an export that is nearly all.
 void JoinLineEnds(const char* s, size_t m, std::string* out) {
   bool drop_cr = false;
   size_t i = 0;
   while (i < m) {
-    size_t run = i;
-    while (run < m && !IsLineEndByte(s[run])) ++run;
-    if (run > i) {
-      out->append(s + i, run - i);
-      drop_cr = false;
-      i = run;
-      continue;
+    const size_t line_end = Find(s, i, m, '\n');
+    while (i < line_end) {
+      const size_t text_end = Find(s, i, line_end, '\r');
+      if (text_end > i) {
+        out->append(s + i, text_end - i);
+        drop_cr = false;
+        i = text_end;
+      }
+      if (i < line_end) {  // a CR
+        if (!drop_cr) out->push_back('\r');
+        drop_cr = !drop_cr;
+        ++i;
+      }
     }
-    const char c = s[i++];
-    if (c == '\n') {
+    if (i < m) {  // the LF
       if (!drop_cr) out->push_back('\r');
       out->push_back('\n');
       drop_cr = false;
-    } else {
-      if (!drop_cr) out->push_back('\r');
-      drop_cr = !drop_cr;
+      ++i;
     }
   }
 }
