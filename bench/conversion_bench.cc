@@ -44,14 +44,17 @@ class Stopwatch {
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
-// Processor time of this process so far, user and system.
-double CpuSeconds() {
+// Processor time of this process so far: user and system.
+struct CpuTime {
+  double user = 0, system = 0;
+};
+CpuTime Cpu() {
   struct rusage usage;
   ::getrusage(RUSAGE_SELF, &usage);
   auto seconds = [](const timeval& t) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
   };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
 }
 
 long PeakMegabytes() {
@@ -153,10 +156,11 @@ bool RunRoad(const fsys::path& dir, double* seconds, uint64_t* written) {
     Runtime::Procedure proc(rt, "CONVERT");
     for (const Stage& stage : MainRoad()) {
       Stopwatch watch;
-      const double cpu = CpuSeconds();
+      const CpuTime before = Cpu();
       stage.run(rt);
-      std::printf("  %-36s %8.3f s  (cpu %.3f s)\n", stage.name, watch.Seconds(),
-                  CpuSeconds() - cpu);
+      const CpuTime after = Cpu();
+      std::printf("  %-36s %8.3f s  (user %.3f s, system %.3f s)\n", stage.name,
+                  watch.Seconds(), after.user - before.user, after.system - before.system);
     }
     rt.Finish();
   } catch (const ProcessExit& e) {
