@@ -6,7 +6,11 @@
 
 #include "convert/conversion.h"
 #include "convert/retry_dialogue.h"
+#include "maps/journal_matrix.h"
+#include "maps/journal_selection.h"
 #include "maps/memory_file.h"
+#include "maps/network_files.h"
+#include "maps/similarity.h"
 
 namespace vellorin {
 namespace {
@@ -52,6 +56,18 @@ void AskThreshold(Runtime& rt) {
   rt.ClearScreen();
 }
 
+// Steps 7 to 14: the journal maps on the tables the conversion left. An
+// abort screen ends the run early, after its own key wait and clear-all.
+void RunJournalMaps(Runtime& rt) {
+  rt.At();
+  SelectCitedJournals(rt);
+  if (!BuildJournalMatrix(rt)) return;
+  CosineStatistics stats;
+  if (!ComputeSimilarity(rt, &stats)) return;
+  WriteNetworkFiles(rt);
+  ShowStatistics(rt, stats);
+}
+
 }  // namespace
 
 void RunMain(Runtime& rt) {
@@ -69,6 +85,7 @@ void RunMain(Runtime& rt) {
   rt.ClearScreen();
   rt.At();
   RestoreMemory(rt, "temp");
+  RunJournalMaps(rt);
 }
 
 }  // namespace vellorin

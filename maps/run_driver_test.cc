@@ -64,8 +64,11 @@ TEST(RunDriverTest, IntroductionThresholdAndWorkingNotice) {
   run.dir.Write("data.txt", "FN x\r\n");
   run.keys.Type("a");     // the introduction's key wait
   run.keys.Type("1\r");   // threshold 1
+  run.keys.Type("k");     // the conversion's introduction
+  run.keys.Type("d");     // no journal: give up in the error box
   run.Go();
   EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.error, "");
 
   const Frame24* intro = run.FrameWith(12, "Any key >");
   ASSERT_NE(intro, nullptr);

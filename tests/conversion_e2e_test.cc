@@ -24,8 +24,10 @@ const std::string kBinary = VELLORIN_BINARY;
 const std::string kShared = std::string(VELLORIN_SOURCE_DIR) + "/../shared";
 constexpr const char* kPython = "/usr/bin/python3";
 // The keys of a run: MAIN's introduction, the threshold left at 0, the
-// conversion's introduction.
-constexpr const char* kKeys = "k\\rk";
+// conversion's introduction, and one more for whatever ends the journal
+// maps: the statistics screen, an abort screen, or the error box of an
+// export without retained journals, where "d" gives up.
+constexpr const char* kKeys = "k\\rkd";
 
 bool HaveDbfread() {
   int status = 0;

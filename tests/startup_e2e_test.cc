@@ -60,6 +60,11 @@ TEST(StartupInTerminal, IntroductionThresholdPromptAndWorkingNotice) {
   // The conversion's own introduction waits for a key too.
   ASSERT_TRUE(term.WaitFor(16, "Any key >"));
   term.Text("k");
+  // An export without documents retains no journal: the similarity stage
+  // cannot open its structure table, and "Default" there ends the run.
+  ASSERT_TRUE(term.WaitFor(10, "Error DBFNTX/1001  Open error: temp.dbf"));
+  EXPECT_NE(term.Row(11).find("(DOS Error 2)"), std::string::npos);
+  term.Text("d");
   EXPECT_EQ(term.WaitExit(), 0);
   const std::string mem = dir.Read("temp.mem");
   ASSERT_EQ(mem.size(), 41u);
