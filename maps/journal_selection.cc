@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,38 +24,29 @@ constexpr std::string_view kJournalCr = "JOURNALCR";
 constexpr std::string_view kThreshold = "VTHRESH";
 // Names below "A" (blank ones among them) are no journals.
 constexpr unsigned char kFirstJournalByte = 65;
-
-struct NameHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
+// References fetched together when cr1 is written.
+constexpr size_t kCopyBlock = 4096;
 
 // The references of cr by name group. A group is every record carrying the
 // same stored name; groups are numbered in the order they are first met.
 struct NameGroups {
-  std::vector<uint32_t> group_of;     // per record (recno - 1)
-  std::vector<uint8_t> marked;        // per record: its deletion flag
-  std::vector<std::string> names;     // per group, as stored
-  std::vector<uint32_t> size;         // per group: its records in cr
-  std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>> ids;
+  std::vector<uint32_t> group_of;                      // per record (recno - 1)
+  std::vector<uint8_t> marked;                         // per record: its deletion flag
+  std::deque<std::string> names;                       // per group, as stored; never moved
+  std::vector<uint32_t> size;                          // per group: its records in cr
+  std::unordered_map<std::string_view, uint32_t> ids;  // views into names
 
   void Add(std::string_view name, bool is_marked) {
     auto it = ids.find(name);
     if (it == ids.end()) {
-      it = ids.emplace(std::string(name), static_cast<uint32_t>(names.size())).first;
-      names.emplace_back(name);
+      const auto id = static_cast<uint32_t>(names.size());
+      it = ids.emplace(names.emplace_back(name), id).first;
       size.push_back(0);
     }
     ++size[it->second];
     group_of.push_back(it->second);
     marked.push_back(is_marked ? 1 : 0);
   }
-};
-
-// cr1 as it is laid out: runs of records of one group each, in name order.
-struct Run {
-  uint32_t first;  // record number in cr1
-  uint32_t count;
 };
 
 // A name with an inner run of three blanks keeps what stands before it and
@@ -118,7 +110,8 @@ std::vector<uint32_t> MarkByNameRules(NameGroups& groups) {
   for (uint32_t r = 0; r < groups.group_of.size(); ++r) {
     if (groups.marked[r]) continue;
     const uint32_t g = groups.group_of[r];
-    const auto first = static_cast<unsigned char>(groups.names[g].empty() ? ' ' : groups.names[g][0]);
+    const std::string& name = groups.names[g];
+    const auto first = static_cast<unsigned char>(name.empty() ? ' ' : name[0]);
     if (first < kFirstJournalByte || groups.size[g] == 1) {
       groups.marked[r] = 1;
       newly.push_back(r + 1);
@@ -127,11 +120,10 @@ std::vector<uint32_t> MarkByNameRules(NameGroups& groups) {
   return newly;
 }
 
-// The unmarked records in name order, equal names in record order (the
-// order of the name index), and the run each group takes in that order.
+// The unmarked records in name order, equal names in record order: the
+// order of the name index.
 std::vector<uint32_t> SurvivorsInNameOrder(const NameGroups& groups,
-                                           const std::vector<uint32_t>& name_order,
-                                           std::vector<Run>* runs) {
+                                           const std::vector<uint32_t>& name_order) {
   std::vector<uint32_t> start(groups.names.size(), 0);
   std::vector<uint32_t> left(groups.names.size(), 0);
   for (uint32_t r = 0; r < groups.group_of.size(); ++r) {
@@ -140,7 +132,6 @@ std::vector<uint32_t> SurvivorsInNameOrder(const NameGroups& groups,
   uint32_t next = 0;
   for (uint32_t g : name_order) {
     start[g] = next;
-    if (left[g] > 0) runs->push_back({next + 1, left[g]});
     next += left[g];
   }
   std::vector<uint32_t> recnos(next);
@@ -150,8 +141,13 @@ std::vector<uint32_t> SurvivorsInNameOrder(const NameGroups& groups,
   return recnos;
 }
 
-// The given records of `source`, in the given order, into a new table of
-// the same fields, made in the lowest empty work area and closed there.
+// The given records of `source` (none of them marked), in the given order,
+// into a new table of the same fields, made in the lowest empty work area
+// and closed there.
+// The records are fetched a block at a time, in record order but every
+// second one first: the table reads ahead a whole window whenever a record
+// follows the one read before, and the references of one journal often
+// stand next to each other while the rest of that window is not wanted.
 void CopyInOrder(Runtime& rt, Table& source, const std::vector<uint32_t>& recnos,
                  const std::string& name) {
   WorkAreas& areas = rt.areas();
@@ -160,12 +156,25 @@ void CopyInOrder(Runtime& rt, Table& source, const std::vector<uint32_t>& recnos
   if (!Table::Create(areas.env(), name, source.Fields(), "__DBCOPY")) return;
   if (!areas.UseIn(spare, name, "__DBCOPY")) return;
   Table& target = *areas.At(spare);
-  for (uint32_t r : recnos) {
-    rt.Poll();
-    source.GoTo(r);
-    target.Append();
-    target.PutData(source.Record().substr(1));
-    if (source.Deleted()) target.Delete();
+  const size_t length = source.RecordLength();
+  std::vector<char> block(kCopyBlock * length);
+  std::vector<std::pair<uint32_t, size_t>> reads;  // record number, slot
+  for (size_t first = 0; first < recnos.size(); first += kCopyBlock) {
+    const size_t n = std::min(kCopyBlock, recnos.size() - first);
+    reads.clear();
+    for (size_t i = 0; i < n; ++i) reads.emplace_back(recnos[first + i], i);
+    std::sort(reads.begin(), reads.end());
+    for (size_t start : {0, 1}) {
+      for (size_t i = start; i < n; i += 2) {
+        source.GoTo(reads[i].first);
+        std::memcpy(&block[reads[i].second * length], source.Record().data(), length);
+      }
+    }
+    for (size_t i = 0; i < n; ++i) {
+      rt.Poll();
+      target.Append();
+      target.PutData(std::string_view(&block[i * length] + 1, length - 1));
+    }
   }
   areas.Close(spare);
 }
@@ -178,17 +187,29 @@ double ThresholdCount(Runtime& rt, int64_t record_count) {
   return (static_cast<double>(record_count) / 100.0) * (n != nullptr ? n->value() : 0.0);
 }
 
-// Journals whose count does not pass the threshold count are marked in
-// cr1, whose records stand in runs of one journal each.
-void MarkBelowThreshold(Runtime& rt, Table& cr1, const std::vector<Run>& runs) {
+// The threshold rule, one name group of cr1 at a time in name order: a
+// group whose count does not pass the threshold count is marked.
+void MarkBelowThreshold(Runtime& rt, Table& cr1) {
   const double limit = ThresholdCount(rt, cr1.RecCount());
-  for (const Run& run : runs) {
-    if (static_cast<double>(run.count) > limit) continue;
-    for (uint32_t r = run.first; r < run.first + run.count; ++r) {
+  const int field = cr1.FieldIndex(kJournalCr);
+  if (field < 0) return;
+  std::string name;
+  std::vector<int64_t> group;
+  cr1.GoTop();
+  while (!cr1.Eof()) {
+    name.assign(cr1.Raw(field));
+    group.clear();
+    for (; !cr1.Eof() && cr1.Raw(field) == name; cr1.Skip(1)) {
       rt.Poll();
+      group.push_back(cr1.RecNo());
+    }
+    if (static_cast<double>(group.size()) > limit) continue;
+    const int64_t next = cr1.RecNo();  // the next group, or the phantom record
+    for (int64_t r : group) {
       cr1.GoTo(r);
       cr1.Delete();
     }
+    cr1.GoTo(next);
   }
 }
 
@@ -219,22 +240,19 @@ void SelectCitedJournals(Runtime& rt) {
     return;
   }
   NameGroups groups = CutNamesAndMarkVolumes(rt, *cr, field);
-  cr->GoTop();
-  rt.files().Erase("jcr.ntx");
-  cr->CreateIndex("jcr", "journalcr");
+  // The name order of cr is worked out in memory, so cr needs no name
+  // index of its own: jcr.ntx is built once, over cr1.
   for (uint32_t r : MarkByNameRules(groups)) {
     cr->GoTo(r);
     cr->Delete();
   }
-  std::vector<Run> runs;
-  const std::vector<uint32_t> survivors =
-      SurvivorsInNameOrder(groups, GroupsInNameOrder(groups), &runs);
+  const std::vector<uint32_t> survivors = SurvivorsInNameOrder(groups, GroupsInNameOrder(groups));
   groups = NameGroups();
   rt.At();
   CopyInOrder(rt, *cr, survivors, "cr1");
   Table* cr1 = OpenSurvivors(rt);
   if (cr1 == nullptr) return;
-  MarkBelowThreshold(rt, *cr1, runs);
+  MarkBelowThreshold(rt, *cr1);
   rt.At();
   rt.files().Erase("cr2.dbf");
   CopyRecords(rt.areas(), "cr2");

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "maps/journal_test_tables.h"
+#include "tables/transfer.h"
 #include "tests/support/fixture.h"
 
 namespace vellorin {
@@ -43,10 +46,9 @@ std::vector<CitedRef> operator+(std::vector<CitedRef> a, const std::vector<Cited
 }
 
 const std::vector<CitedRef> kEleven = {
-    {"n1", "J APPL TEXT STUD"}, {"n1", "V45"},           {"n1", "1994"},
-    {"n1", "ANNU REP STAT"},    {"n1", "J APPL TEXT STUD"}, {"n1", ""},
-    {"n1", "ZEITSCHR KLEIN"},   {"n1", "J APPL TEXT STUD"}, {"n1", "ANNU REP STAT"},
-    {"n1", "V45"},              {"n1", "BRIT J LOOM"}};
+    {"n1", "J APPL TEXT STUD"}, {"n1", "V45"}, {"n1", "1994"},           {"n1", "ANNU REP STAT"},
+    {"n1", "J APPL TEXT STUD"}, {"n1", ""},    {"n1", "ZEITSCHR KLEIN"}, {"n1", "J APPL TEXT STUD"},
+    {"n1", "ANNU REP STAT"},    {"n1", "V45"}, {"n1", "BRIT J LOOM"}};
 
 TEST(JournalSelectionTest, ElevenReferencesAtThreeThresholds) {
   static const struct {
@@ -91,13 +93,11 @@ TEST(JournalSelectionTest, NameRulesDecideWhatReachesCr1) {
   static const struct {
     const char* name;
     bool kept;
-  } kCases[] = {
-      {"V45", false},  {"V9", false},   {"V0 PROC", true},        {"VA REV", true},
-      {"V", true},     {"v45", true},   {"1 ANN", false},         {"(ANON)", false},
-      {"*STAT", false}, {" LEAD", false}, {"\x1F" "CTRL", false}, {"", false},
-      {"@HOME", false}, {"A", true},    {"[ANON]", true},         {"j lower", true},
-      {"\xC4" "HRE", true}, {"Z", true},
-  };
+  } kCases[] = {{"V45", false},    {"V9", false},    {"V0 PROC", true},   {"VA REV", true},
+                {"V", true},       {"v45", true},    {"1 ANN", false},    {"(ANON)", false},
+                {"*STAT", false},  {" LEAD", false}, {"\037CTRL", false}, {"", false},
+                {"@HOME", false},  {"A", true},      {"[ANON]", true},    {"j lower", true},
+                {"\304HRE", true}, {"Z", true}};
   std::vector<CitedRef> refs;
   Names kept;
   for (const auto& c : kCases) {
@@ -112,8 +112,13 @@ TEST(JournalSelectionTest, NameRulesDecideWhatReachesCr1) {
 TEST(JournalSelectionTest, GroupsAreFormedOnTheStoredNames) {
   const std::string long_a = "PROCEEDINGS OF THE NORTHERN WORKSHOP ON COASTAL";
   const std::string long_b = "PROCEEDINGS OF THE NORTHERN WORKSHOP ON TIDES";
-  SelectionRun run({{"n1", "J X   SUPPL"}, {"n1", "J X"}, {"n1", long_a}, {"n1", long_b},
-                    {"n1", "V1   X"}, {"n1", "V1"}, {"n1", "ONCE"}},
+  SelectionRun run({{"n1", "J X   SUPPL"},
+                    {"n1", "J X"},
+                    {"n1", long_a},
+                    {"n1", long_b},
+                    {"n1", "V1   X"},
+                    {"n1", "V1"},
+                    {"n1", "ONCE"}},
                    0);
   // The inner blank run is cut in cr too; names cut to 40 characters
   // agree; a cut volume name is still a volume number.
@@ -125,16 +130,25 @@ TEST(JournalSelectionTest, GroupsAreFormedOnTheStoredNames) {
 TEST(JournalSelectionTest, SingleNamesAreDroppedWhereverTheyStand) {
   // The last name in key order is single too: the step back from the end
   // must reach it.
-  SelectionRun run({{"n1", "MIDDLE"}, {"n1", "ALPHA"}, {"n1", "ZULU"}, {"n1", "ALPHA"},
-                    {"n1", "OMEGA"}, {"n1", "OMEGA"}, {"n1", "BRAVO"}},
+  SelectionRun run({{"n1", "MIDDLE"},
+                    {"n1", "ALPHA"},
+                    {"n1", "ZULU"},
+                    {"n1", "ALPHA"},
+                    {"n1", "OMEGA"},
+                    {"n1", "OMEGA"},
+                    {"n1", "BRAVO"}},
                    0);
   EXPECT_EQ(run.Refs("cr"), (Names{"*r1", "r2", "*r3", "r4", "r5", "r6", "*r7"}));
   EXPECT_EQ(run.Refs("cr1"), (Names{"r2", "r4", "r5", "r6"}));
 }
 
 TEST(JournalSelectionTest, MarkedRecordsCountInTheirGroupButStayOut) {
-  SelectionRun run({{"n1", "J ONE", true}, {"n1", "J ONE"}, {"n1", "J TWO", true},
-                    {"n1", "J TWO"}, {"n1", "J TWO"}, {"n1", "J THREE", true}},
+  SelectionRun run({{"n1", "J ONE", true},
+                    {"n1", "J ONE"},
+                    {"n1", "J TWO", true},
+                    {"n1", "J TWO"},
+                    {"n1", "J TWO"},
+                    {"n1", "J THREE", true}},
                    0);
   EXPECT_EQ(run.Refs("cr"), (Names{"*r1", "r2", "*r3", "r4", "r5", "*r6"}));
   EXPECT_EQ(run.Refs("cr1"), (Names{"r2", "r4", "r5"}));
@@ -161,6 +175,102 @@ TEST(JournalSelectionTest, ThresholdCountIsReachedInDoublePrecision) {
     EXPECT_EQ(journals, c.kept) << c.refs.size() << " at " << c.threshold;
     EXPECT_EQ(run.Refs("cr2").size(), c.refs.size());
   }
+}
+
+// The selection step by step with table operations alone, walks in key
+// order included: the reference the in-memory version must match byte for
+// byte.
+void SelectStepByStep(Runtime& rt) {
+  WorkAreas& areas = rt.areas();
+  areas.Select(1);
+  areas.Use("core");
+  areas.Current()->CreateIndex("nr1", "nr");
+  areas.Select(2);
+  areas.Use("cr");
+  Table& cr = *areas.Current();
+  const int j = cr.FieldIndex("JOURNALCR");
+  auto name = [&](Table& t) { return std::string(t.Raw(j)); };
+  for (cr.GoTop(); !cr.Eof(); cr.Skip(1)) {
+    const int64_t at = At("   ", name(cr));
+    if (at > 0) cr.Put(j, std::string_view(Substr(name(cr), 1, at)));
+    if (Substr(name(cr), 1, 1) == "V" && Val(Substr(name(cr), 2, 1)).value() > 0) cr.Delete();
+  }
+  cr.CreateIndex("jcr", "journalcr");
+  while (!cr.Eof() && Asc(name(cr)) < 65) {
+    cr.Delete();
+    cr.Skip(1);
+  }
+  while (!cr.Eof()) {
+    const std::string group = name(cr);
+    cr.Skip(1);
+    if (name(cr) == group) {
+      while (!cr.Eof() && name(cr) == group) cr.Skip(1);
+    } else {
+      cr.Skip(-1);
+      cr.Delete();
+      cr.Skip(1);
+    }
+  }
+  CopyRecords(areas, "cr1", [&] { return !cr.Deleted(); });
+  areas.Use("cr1");
+  Table& cr1 = *areas.Current();
+  cr1.CreateIndex("jcr", "journalcr");
+  const double limit =
+      (static_cast<double>(cr1.RecCount()) / 100) * std::get<Number>(rt.Read("VTHRESH")).value();
+  while (!cr1.Eof()) {
+    const std::string group = name(cr1);
+    int64_t count = 1;
+    for (cr1.Skip(1); !cr1.Eof() && name(cr1) == group; cr1.Skip(1)) ++count;
+    const int64_t next = cr1.RecNo();
+    if (static_cast<double>(count) <= limit) {
+      cr1.Eval([&] { cr1.Delete(); }, [&] { return name(cr1) == group; });
+    }
+    cr1.GoTo(next);
+  }
+  CopyRecords(areas, "cr2");
+  cr1.Pack();
+}
+
+TEST(JournalSelectionTest, MatchesTheStepByStepWalkByteForByte) {
+  // clang-format off
+  static const char* const kNames[] = {
+      "J APPL TEXT STUD", "ANNU REP STAT", "BRIT J LOOM", "V45", "V0 PROC", "v12", "1994", "",
+      " LEAD", "(ANON)", "[ANON]", "j lower", "\304HRE", "J X   SUPPL", "J X", "Z  Z", "ZZ TOP",
+      "PROCEEDINGS OF THE NORTHERN WORKSHOP ON COASTAL", "PROCEEDINGS OF THE NORTHERN WORKSHOP ON",
+      "A"};
+  // clang-format on
+  std::mt19937 random(5);
+  std::vector<CitedRef> refs;
+  for (int i = 0; i < 3000; ++i) {
+    // Skewed towards the first names, so groups of every size occur.
+    const size_t pick = random() % 20 < 15 ? random() % 6 : random() % std::size(kNames);
+    refs.push_back(
+        {"n" + std::to_string(1 + random() % 40),
+         kNames[pick] + (random() % 50 == 0 ? std::to_string(random() % 3) : std::string()),
+         random() % 25 == 0});
+  }
+  std::vector<size_t> kept;  // journals retained at each threshold
+  for (double threshold : {0.0, 0.5, 3.0, 12.5, 100.0}) {
+    SelectionRun fast(refs, threshold);
+    RuntimeFixture slow;
+    {
+      Runtime::Procedure main(*slow.rt, "MAIN");
+      WriteCore(*slow.rt, {"n1", "n2"});
+      WriteCr(*slow.rt, refs);
+      slow.rt->Assign("VTHRESH", Number::WithForm(threshold, 10, 1));
+      SelectStepByStep(*slow.rt);
+      slow.rt->CloseAll();
+    }
+    for (const char* file : {"cr.dbf", "cr1.dbf", "cr2.dbf", "jcr.ntx", "nr1.ntx"}) {
+      EXPECT_EQ(fast.f.dir.Read(file), slow.dir.Read(file)) << file << " at " << threshold;
+    }
+    Names journals = fast.Journals("cr1");
+    journals.erase(std::unique(journals.begin(), journals.end()), journals.end());
+    kept.push_back(journals.size());
+  }
+  // Every threshold but the last leaves journals, each fewer than the one before.
+  for (size_t i = 1; i < kept.size(); ++i) EXPECT_LT(kept[i], kept[i - 1]) << i;
+  EXPECT_GT(kept[3], 0u);
 }
 
 TEST(JournalSelectionTest, EmptyCrGivesEmptyCopies) {

@@ -29,8 +29,8 @@ inline std::vector<FieldDef> CoreFields() {
 }
 
 inline std::vector<FieldDef> CrFields() {
-  return {{"NR", 'C', 8, 0},        {"CR", 'C', 254, 0}, {"RAU", 'C', 254, 0},
-          {"RPY", 'N', 5, 0},       {"JOURNALCR", 'C', 40, 0}, {"DOI", 'C', 90, 0}};
+  return {{"NR", 'C', 8, 0},  {"CR", 'C', 254, 0},       {"RAU", 'C', 254, 0},
+          {"RPY", 'N', 5, 0}, {"JOURNALCR", 'C', 40, 0}, {"DOI", 'C', 90, 0}};
 }
 
 // One cited reference as the selection reads it.
