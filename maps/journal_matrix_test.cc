@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "maps/journal_selection.h"
 #include "maps/journal_test_tables.h"
+#include "tables/transfer.h"
 #include "tests/support/fixture.h"
 
 namespace vellorin {
@@ -60,11 +63,17 @@ std::vector<CitedRef> EachTwice(int journals) {
 
 // After the selection cr1 holds (n1 ANNU), (n2 ANNU), (n1 J APPL) twice
 // and (n10 J APPL), in that order.
-const std::vector<CitedRef> kWorkedExample = {
-    {"n1", "J APPL TEXT STUD"}, {"n3", "V45"},           {"n4", "1994"},
-    {"n1", "ANNU REP STAT"},    {"n1", "J APPL TEXT STUD"}, {"n5", ""},
-    {"n6", "ZEITSCHR KLEIN"},   {"n10", "J APPL TEXT STUD"}, {"n2", "ANNU REP STAT"},
-    {"n7", "V45"},              {"n8", "BRIT J LOOM"}};
+const std::vector<CitedRef> kWorkedExample = {{"n1", "J APPL TEXT STUD"},
+                                              {"n3", "V45"},
+                                              {"n4", "1994"},
+                                              {"n1", "ANNU REP STAT"},
+                                              {"n1", "J APPL TEXT STUD"},
+                                              {"n5", ""},
+                                              {"n6", "ZEITSCHR KLEIN"},
+                                              {"n10", "J APPL TEXT STUD"},
+                                              {"n2", "ANNU REP STAT"},
+                                              {"n7", "V45"},
+                                              {"n8", "BRIT J LOOM"}};
 
 TEST(JournalMatrixTest, TenDocumentsGiveThreeRows) {
   MatrixRun run(DocumentKeys(10), kWorkedExample);
@@ -133,11 +142,12 @@ TEST(JournalMatrixTest, AtMostTenTwentyFourJournals) {
   EXPECT_TRUE(run.result);
   const Names rows = run.MatrixRecords();
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0], " " + [] {
-    std::string cells;
-    for (int j = 0; j < 1024; ++j) cells += "     2";
-    return cells;
-  }());
+  EXPECT_EQ(
+      rows[0], " " + [] {
+        std::string cells;
+        for (int j = 0; j < 1024; ++j) cells += "     2";
+        return cells;
+      }());
   std::unique_ptr<Table> matrix = Table::Open(run.rt().env(), "matrix");
   EXPECT_EQ(matrix->FieldCount(), 1024);
   EXPECT_EQ(matrix->Field(1023).name, "V1024");
@@ -169,6 +179,80 @@ TEST(JournalMatrixTest, MoreThanTenTwentyFourJournalsEndTheRun) {
   EXPECT_FALSE(f.dir.Has("matrix.dbf"));
   EXPECT_EQ(Column(*f.rt, "words", "VAR").size(), 1025u);
   EXPECT_EQ(Column(*f.rt, "temp", "FIELD_NAME").back(), "v1025");
+}
+
+// The numbering and matrix step by step with table operations alone: a
+// seek per document and per reference, one count added per reference. The
+// reference the row-at-a-time version must match byte for byte.
+void AppendRow(Table& t, std::initializer_list<Value> values) {
+  t.Append();
+  int f = 0;
+  for (const Value& v : values) t.Put(f++, v);
+}
+
+void MatrixStepByStep(Runtime& rt) {
+  WorkAreas& areas = rt.areas();
+  areas.Select(4);
+  CreateStructureTable(areas, "temp");
+  AppendRow(*areas.Current(), {std::string("var"), std::string("c"), Number::Whole(5)});
+  AppendRow(*areas.Current(), {std::string("word"), std::string("c"), Number::Whole(40)});
+  CreateFromStructure(areas, "words", "temp");
+  Table& words = *areas.Current();
+  words.CreateIndex("word", "word");
+  areas.Select(3);
+  CreateStructureTable(areas, "temp");
+  Table& temp = *areas.Current();
+  Table& cr1 = *areas.At(2);
+  const int j = cr1.FieldIndex("JOURNALCR"), nr = cr1.FieldIndex("NR");
+  for (int n = 1; !cr1.Eof(); ++n) {
+    const std::string name(cr1.Raw(j)), var = "v" + LTrim(Str(Number::Whole(n)));
+    AppendRow(words, {var, name});
+    AppendRow(temp, {var, std::string("n"), Number::Whole(6)});
+    while (!cr1.Eof() && std::string(cr1.Raw(j)) == name) cr1.Skip(1);
+  }
+  CreateFromStructure(areas, "matrix", "temp");
+  Table& matrix = *areas.Current();
+  cr1.GoTop();
+  cr1.CreateIndex("nr2", "nr");
+  Table& core = *areas.At(1);
+  for (core.GoTop(); !core.Eof(); core.Skip(1)) {
+    const std::string key(core.Raw(0));
+    cr1.Seek(key);
+    if (!cr1.Found()) continue;
+    matrix.Append();
+    for (; !cr1.Eof() && std::string(cr1.Raw(nr)) == key; cr1.Skip(1)) {
+      words.Seek(cr1.Raw(j));
+      const int f = matrix.FieldIndex(Trim(words.Raw(0)));
+      matrix.Put(f, Add(matrix.Num(f), Number::Whole(1)));
+    }
+  }
+  areas.Select(1);
+}
+
+TEST(JournalMatrixTest, MatchesTheStepByStepCountByteForByte) {
+  std::mt19937 random(9);
+  std::vector<CitedRef> refs;
+  for (int i = 0; i < 4000; ++i) {
+    const int journal = static_cast<int>(random() % 40) * static_cast<int>(random() % 3);
+    refs.push_back({"n" + std::to_string(1 + random() % 150), "J " + std::to_string(journal)});
+  }
+  MatrixRun fast(DocumentKeys(200), refs);
+  RuntimeFixture slow;
+  {
+    Runtime::Procedure main(*slow.rt, "MAIN");
+    WriteCore(*slow.rt, DocumentKeys(200));
+    WriteCr(*slow.rt, refs);
+    slow.rt->Assign("VTHRESH", Number::WithForm(0, 10, 1));
+    SelectCitedJournals(*slow.rt);
+    MatrixStepByStep(*slow.rt);
+  }
+  EXPECT_EQ(fast.rt().areas().CurrentArea(), slow.rt->areas().CurrentArea());
+  fast.rt().CloseAll();
+  slow.rt->CloseAll();
+  for (const char* file : {"words.dbf", "temp.dbf", "matrix.dbf", "word.ntx", "nr2.ntx"}) {
+    EXPECT_EQ(fast.f.dir.Read(file), slow.dir.Read(file)) << file;
+  }
+  EXPECT_EQ(Column(fast.rt(), "matrix", "V1").size(), 150u);
 }
 
 TEST(JournalMatrixTest, NoJournalGivesAMatrixWithoutFields) {
