@@ -1,0 +1,228 @@
+// Timings of the cited-journal selection and the journal matrix on two
+// sets: the synthetic export of 50,000 records (pool of 1,000 journals,
+// about 1.5 million references) at the threshold 0.1, and 50,000 documents
+// citing 1,024 journals at the threshold 0. The input tables are made once
+// and kept under bench-data beside this binary; each run works on a copy.
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/display.h"
+#include "convert/reference_parse.h"
+#include "convert/runtime.h"
+#include "maps/journal_matrix.h"
+#include "maps/journal_selection.h"
+
+namespace vellorin {
+namespace {
+
+namespace fsys = std::filesystem;
+
+class PrintingSink : public FailureSink {
+ public:
+  Answer Raise(const Failure& f) override {
+    std::fprintf(stderr, "failure %s/%d %s%s\n", f.subsystem.c_str(), f.code, f.file_name.c_str(),
+                 f.operation.c_str());
+    return Answer::kDefault;
+  }
+};
+
+class Stopwatch {
+ public:
+  double Seconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+long PeakMegabytes() {
+  struct rusage usage;
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024;
+}
+
+// The conversion's core and cr, as the journal maps read them.
+std::vector<FieldDef> CoreFields() {
+  std::vector<FieldDef> f;
+  const struct {
+    const char* name;
+    char type;
+    int width;
+  } kCore[] = {{"NR", 'C', 8},       {"TI", 'C', 254}, {"SO", 'C', 154},     {"SE", 'C', 154},
+               {"LA", 'C', 10},      {"DT", 'C', 50},  {"AB", 'M', 10},      {"SN", 'C', 15},
+               {"PU", 'C', 50},      {"TC", 'N', 6},   {"BP", 'C', 10},      {"EP", 'C', 10},
+               {"PG", 'C', 3},       {"J9", 'C', 40},  {"PY", 'C', 10},      {"PD", 'C', 10},
+               {"VL", 'C', 10},      {"IS", 'C', 5},   {"DOI", 'C', 90},     {"UT", 'C', 30},
+               {"PMID", 'C', 10},    {"RP", 'C', 254}, {"DE", 'C', 254},     {"NREF", 'N', 5},
+               {"WC", 'C', 254},     {"SC", 'C', 254}, {"ID", 'C', 254},     {"FU", 'C', 254},
+               {"FU_LONG", 'M', 10}, {"FX", 'C', 254}, {"FX_LONG", 'M', 10}, {"Z9", 'N', 6},
+               {"U1", 'N', 6},       {"U2", 'N', 6},   {"GA", 'C', 10},      {"CR", 'C', 80}};
+  for (const auto& c : kCore) f.push_back({c.name, c.type, c.width, 0});
+  return f;
+}
+
+std::vector<FieldDef> CrFields() {
+  return {{"NR", 'C', 8, 0},  {"CR", 'C', 254, 0},       {"RAU", 'C', 254, 0},
+          {"RPY", 'N', 5, 0}, {"JOURNALCR", 'C', 40, 0}, {"DOI", 'C', 90, 0}};
+}
+
+// Writes core.dbf and cr.dbf into `dir`. `make` gets two callbacks: one
+// adds a document, the other a reference (text, DOI part, journal name)
+// of the last document.
+using AddDocument = std::function<void()>;
+using AddReference = std::function<void(std::string_view, std::string_view, std::string_view)>;
+
+void WriteInput(const fsys::path& dir,
+                const std::function<void(const AddDocument&, const AddReference&)>& make) {
+  fsys::create_directories(dir);
+  auto fs = NewPosixFileSystem(dir.string());
+  SystemClock clock;
+  PrintingSink sink;
+  TableEnv env{*fs, clock, sink};
+  Table::Create(env, "core", CoreFields());
+  Table::Create(env, "cr", CrFields());
+  std::unique_ptr<Table> core = Table::Open(env, "core");
+  std::unique_ptr<Table> cr = Table::Open(env, "cr");
+  std::string key;
+  int documents = 0;
+  make(
+      [&] {
+        key = "n" + std::to_string(++documents);
+        core->Append();
+        core->PutRaw(0, key);
+      },
+      [&](std::string_view text, std::string_view doi, std::string_view journal) {
+        cr->Append();
+        cr->PutRaw(0, key);
+        cr->PutRaw(1, text.substr(0, 90));
+        cr->PutRaw(4, CutAtThreeBlanks(journal.substr(0, std::min<size_t>(journal.size(), 40))));
+        cr->PutRaw(5, doi.substr(0, 90));
+      });
+  core->Close();
+  cr->Close();
+  std::FILE* ready = std::fopen((dir / "ready").c_str(), "w");
+  if (ready != nullptr) std::fclose(ready);
+}
+
+// The references of the synthetic export, parsed as the reference pass
+// does for single-line references.
+bool MakeFromSynth(const fsys::path& tool, const fsys::path& dir) {
+  const std::string command =
+      "python3 '" + tool.string() + "' --records 50000 --seed 1 --journals 1000";
+  std::FILE* in = ::popen(command.c_str(), "r");
+  if (in == nullptr) return false;
+  WriteInput(dir, [in](const AddDocument& document, const AddReference& reference) {
+    char* line = nullptr;
+    size_t capacity = 0;
+    bool in_cr = false;
+    while (::getline(&line, &capacity, in) > 0) {
+      std::string_view l(line);
+      while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.remove_suffix(1);
+      const std::string_view tag = l.substr(0, std::min<size_t>(3, l.size()));
+      if (tag != "   ") in_cr = tag == "CR ";
+      if (tag == "PT ") document();
+      if (!in_cr || l.size() <= 3) continue;
+      const DoiSplit split = SplitDoi(TrimEnd(l.substr(3)));
+      reference(split.text, split.doi, JournalCandidate(split.text));
+    }
+    std::free(line);
+  });
+  return ::pclose(in) == 0;
+}
+
+// 50,000 documents, each citing 20 of 1,024 journals (about one in
+// twenty of them twice), with a volume number and a blank name now and
+// then for the name rules.
+void MakeWide(const fsys::path& dir) {
+  WriteInput(dir, [](const AddDocument& document, const AddReference& reference) {
+    std::mt19937 random(7);
+    std::vector<std::string> names;
+    for (int j = 0; j < 1024; ++j) names.push_back("J WIDE TOPIC " + std::to_string(10000 + j));
+    for (int d = 0; d < 50000; ++d) {
+      document();
+      for (int r = 0; r < 20; ++r) {
+        const std::string& name = names[random() % names.size()];
+        reference(name, "", name);
+      }
+      if (d % 10 == 0) reference("V12", "", "V12");
+      if (d % 17 == 0) reference("BOOK", "", "");
+    }
+  });
+}
+
+// One selection and matrix on a fresh copy of the input in `input`.
+bool RunCase(const char* title, const fsys::path& input, const fsys::path& work, double threshold) {
+  fsys::remove_all(work);
+  fsys::create_directories(work);
+  for (const char* f : {"core.dbf", "core.dbt", "cr.dbf"}) fsys::copy_file(input / f, work / f);
+  ::sync();  // the copy's writing back is not the stages' time
+  auto fs = NewPosixFileSystem(work.string());
+  SystemClock clock;
+  MemoryDisplay display(24, 80);
+  ScriptedKeys keys;
+  Console console(display, keys);
+  Runtime rt(console, *fs, clock);
+  std::printf("== %s, threshold %g (peak so far %ld MB)\n", title, threshold, PeakMegabytes());
+  try {
+    Runtime::Procedure main(rt, "MAIN");
+    rt.Assign("VTHRESH", Number::WithForm(threshold, 10, 1));
+    Stopwatch selection;
+    SelectCitedJournals(rt);
+    std::printf("%-44s %8.3f s  (peak %ld MB)\n", "cited-journal selection", selection.Seconds(),
+                PeakMegabytes());
+    const int64_t kept = rt.areas().At(2)->RecCount();
+    Stopwatch matrix;
+    const bool whole = BuildJournalMatrix(rt);
+    std::printf("%-44s %8.3f s  (peak %ld MB)\n", "numbering and document-by-journal matrix",
+                matrix.Seconds(), PeakMegabytes());
+    if (!whole) {
+      std::printf("more than 1024 journals\n");
+      return false;
+    }
+    std::printf("  cr1 %lld references, %lld journals, %lld matrix rows\n",
+                static_cast<long long>(kept), static_cast<long long>(rt.areas().At(4)->RecCount()),
+                static_cast<long long>(rt.areas().At(3)->RecCount()));
+    rt.ClearAll();
+  } catch (const ProcessExit& e) {
+    std::printf("ended early (%d): %s\n", e.code, e.error_text.c_str());
+    return false;
+  }
+  return true;
+}
+
+int Main(const char* argv0) {
+  const fsys::path build = fsys::canonical(fsys::path(argv0)).parent_path();
+  const fsys::path data = build / "bench-data";
+  const fsys::path tool = build.parent_path().parent_path() / "shared" / "tools" / "wos-synth";
+  const fsys::path synth = data / "journal-synth-50000";
+  const fsys::path wide = data / "journal-wide-1024";
+  if (!fsys::exists(synth / "ready")) {
+    Stopwatch watch;
+    if (!MakeFromSynth(tool, synth)) {
+      std::fprintf(stderr, "cannot run %s\n", tool.c_str());
+      return 1;
+    }
+    std::printf("(made the synthetic input in %.1f s)\n", watch.Seconds());
+  }
+  if (!fsys::exists(wide / "ready")) MakeWide(wide);
+  bool ok = RunCase("wos-synth 50,000 records, 1,000 journals", synth, data / "journal-work", 0.1);
+  ok = RunCase("50,000 documents, 1,024 journals", wide, data / "journal-work", 0) && ok;
+  fsys::remove_all(data / "journal-work");
+  return ok ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace vellorin
+
+int main(int, char** argv) { return vellorin::Main(argv[0]); }
