@@ -187,8 +187,8 @@ bool BuildJournalMatrix(Runtime& rt) {
   cr1->GoTop();
   cr1->CreateIndex("nr2", "nr");
   areas.Select(kCoreArea);
-  Table* core = rt.Need("DBGOTOP");
-  if (core == nullptr) return true;
+  Table* core = areas.Current();
+  if (core == nullptr) return true;  // its open failure was shown by the selection
   FillMatrix(rt, *core, *matrix, std::move(citations), static_cast<uint32_t>(journals));
   return true;
 }

@@ -231,9 +231,8 @@ void SelectCitedJournals(Runtime& rt) {
   OpenCore(rt);
   rt.areas().Select(kReferenceArea);
   rt.At();
-  rt.areas().Use("cr");
-  Table* cr = rt.Need("DBGOTOP");
-  if (cr == nullptr) return;
+  if (!rt.areas().Use("cr")) return;  // the open failure was the message
+  Table* cr = rt.areas().Current();
   const int field = cr->FieldIndex(kJournalCr);
   if (field < 0) {
     rt.Read(kJournalCr);  // the failure of an unknown name

@@ -281,6 +281,18 @@ TEST(JournalSelectionTest, EmptyCrGivesEmptyCopies) {
   EXPECT_TRUE(run.Refs("cr2").empty());
 }
 
+TEST(JournalSelectionTest, MissingCrEndsTheStageAfterItsOpenFailure) {
+  RuntimeFixture f;
+  Runtime::Procedure main(*f.rt, "MAIN");
+  WriteCore(*f.rt, {"n1"});
+  f.keys.Type("d");  // Default in the error box
+  SelectCitedJournals(*f.rt);
+  EXPECT_EQ(f.keys.pending(), 0u);
+  EXPECT_EQ(f.rt->areas().At(2), nullptr);
+  EXPECT_NE(f.rt->areas().At(1), nullptr);
+  EXPECT_FALSE(f.dir.Has("cr1.dbf"));
+}
+
 TEST(JournalSelectionTest, MissingThresholdIsAnUnknownName) {
   RuntimeFixture f;
   Runtime::Procedure main(*f.rt, "MAIN");
