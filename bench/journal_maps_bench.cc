@@ -79,7 +79,7 @@ std::vector<FieldDef> CrFields() {
 
 // Writes core.dbf and cr.dbf into `dir`. `make` gets two callbacks: one
 // adds a document, the other a reference (text, DOI part, journal name)
-// of the last document.
+// of the last document. The input counts as cached once marked ready.
 using AddDocument = std::function<void()>;
 using AddReference = std::function<void(std::string_view, std::string_view, std::string_view)>;
 
@@ -111,6 +111,10 @@ void WriteInput(const fsys::path& dir,
       });
   core->Close();
   cr->Close();
+}
+
+// Marks a cached input as complete.
+void MarkReady(const fsys::path& dir) {
   std::FILE* ready = std::fopen((dir / "ready").c_str(), "w");
   if (ready != nullptr) std::fclose(ready);
 }
@@ -138,12 +142,14 @@ bool MakeFromSynth(const fsys::path& tool, const fsys::path& dir) {
     }
     std::free(line);
   });
-  return ::pclose(in) == 0;
+  if (::pclose(in) != 0) return false;
+  MarkReady(dir);
+  return true;
 }
 
-// 50,000 documents, each citing 20 of 1,024 journals (about one in
-// twenty of them twice), with a volume number and a blank name now and
-// then for the name rules.
+// 50,000 documents, each with 20 references drawn evenly from 1,024
+// journals, and a volume number and a blank name now and then for the
+// name rules.
 void MakeWide(const fsys::path& dir) {
   WriteInput(dir, [](const AddDocument& document, const AddReference& reference) {
     std::mt19937 random(7);
@@ -159,6 +165,7 @@ void MakeWide(const fsys::path& dir) {
       if (d % 17 == 0) reference("BOOK", "", "");
     }
   });
+  MarkReady(dir);
 }
 
 // One selection and matrix on a fresh copy of the input in `input`.
