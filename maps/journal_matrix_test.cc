@@ -90,6 +90,12 @@ TEST(JournalMatrixTest, TenDocumentsGiveThreeRows) {
   EXPECT_EQ(matrix->Field(0).name, "V1");
   EXPECT_EQ(matrix->Field(1).type, 'N');
   EXPECT_EQ(matrix->Field(1).width, 6);
+  std::unique_ptr<Table> words = Table::Open(run.rt().env(), "words");
+  ASSERT_EQ(words->FieldCount(), 2);
+  EXPECT_EQ(words->Field(0).name + words->Field(0).type + std::to_string(words->Field(0).width),
+            "VARC5");
+  EXPECT_EQ(words->Field(1).name + words->Field(1).type + std::to_string(words->Field(1).width),
+            "WORDC40");
   EXPECT_TRUE(run.f.dir.Has("word.ntx"));
   EXPECT_TRUE(run.f.dir.Has("nr2.ntx"));
 }
