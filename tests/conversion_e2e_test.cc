@@ -36,9 +36,9 @@ bool HaveDbfread() {
 }
 
 // Runs the program in dir; its exit code, with stderr in dir/.stderr.
-int RunProgram(const TempDir& dir) {
+int RunProgram(const TempDir& dir, const std::string& keys = kKeys) {
   int status = 0;
-  Shell("cd '" + dir.path() + "' && printf '" + kKeys + "' | '" + kBinary +
+  Shell("cd '" + dir.path() + "' && printf '" + keys + "' | '" + kBinary +
             "' >/dev/null 2>.stderr",
         &status);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -244,9 +244,8 @@ TEST(ConversionEndToEnd, InputThatIsNoExportEndsNormally) {
 TEST(ConversionEndToEnd, NumberTooWideForItsFieldEndsInQuit) {
   TempDir dir;
   dir.Write("data.txt", "PT J\nTC 1234567\nER\nEF\n");
-  const int code = RunProgram(dir);
+  const int code = RunProgram(dir, "k\\rk");
   const std::string err = dir.Read(".stderr");
-  if (code == 0 && err.empty()) GTEST_SKIP() << "the document pass writes no TC (not built yet?)";
   // No key is left for the error box: the end of input answers "Quit".
   EXPECT_EQ(code, 1);
   EXPECT_TRUE(std::regex_match(err, std::regex("\r\nError DBFNTX/1021  Data width error: TC\r\n"
