@@ -7,12 +7,16 @@
 
 #include <string>
 
+#include "convert/address_pass.h"
 #include "convert/document_pass.h"
 #include "convert/generate.h"
+#include "convert/keyword_split.h"
 #include "convert/line_table.h"
+#include "convert/multiline_pass.h"
 #include "convert/preprocess.h"
 #include "convert/reference_pass.h"
 #include "convert/retry_dialogue.h"
+#include "convert/self_reference.h"
 
 namespace vellorin {
 namespace {
@@ -74,13 +78,13 @@ void DocumentStages(Runtime& rt) {
   rt.ClearAll();
   ClearScreen(rt);
   rt.Say(14, 1, kNotice);
-  // The multi-line pass (core's long fields, au, af, em) is not built yet;
-  // it ends with a clear-all and a clear-memory of its own.
+  rt.At();
+  RunMultiLinePass(rt);
 
   rt.ClearAll();
   ClearScreen(rt);
-  // The address pass with its author-address links (cs, csau) is not built
-  // yet.
+  rt.At();
+  RunAddressPass(rt);
 }
 
 void ReferenceStages(Runtime& rt) {
@@ -96,19 +100,23 @@ void ReferenceStages(Runtime& rt) {
   rt.CloseAll();
 }
 
-void ClosingStages(Runtime& rt) {
-  // The keyword split (de, id, wc) is not built yet.
+void ClosingStages(Runtime& rt, void (*category_profile)(Runtime&)) {
+  rt.At();
+  SplitKeywords(rt);
   rt.CloseAll();
-  // The self-reference strings in core are not built yet.
+  rt.At();
+  WriteSelfReferences(rt);
   rt.CloseAll();
-  // abstract.txt is not written yet.
+  rt.At();
+  WriteAbstracts(rt);
   rt.ClearAll();
-  // SC09, the category profile and the document list, is not built yet.
+  rt.At();
+  if (category_profile != nullptr) category_profile(rt);
 }
 
 }  // namespace
 
-void Convert(Runtime& rt) {
+void Convert(Runtime& rt, void (*category_profile)(Runtime&)) {
   Runtime::Procedure proc(rt, "CONVERT");
   rt.ClearAll();
   ShowIntroduction(rt);
@@ -117,7 +125,7 @@ void Convert(Runtime& rt) {
   LoadExport(rt);
   DocumentStages(rt);
   ReferenceStages(rt);
-  ClosingStages(rt);
+  ClosingStages(rt, category_profile);
 }
 
 }  // namespace vellorin

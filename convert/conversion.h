@@ -7,7 +7,9 @@
 
 namespace vellorin {
 
-void Convert(Runtime& rt);
+// The category profile and document list (SC09) live above the conversion
+// and come in as its last step.
+void Convert(Runtime& rt, void (*category_profile)(Runtime&) = nullptr);
 
 }  // namespace vellorin
 

@@ -4,8 +4,10 @@
 
 #include <string>
 
+#include "categories/sc09.h"
 #include "convert/conversion.h"
 #include "convert/retry_dialogue.h"
+#include "maps/command_files.h"
 #include "maps/journal_matrix.h"
 #include "maps/journal_selection.h"
 #include "maps/memory_file.h"
@@ -62,9 +64,11 @@ void RunJournalMaps(Runtime& rt) {
   rt.At();
   SelectCitedJournals(rt);
   if (!BuildJournalMatrix(rt)) return;
+  WriteLabelFile(rt);
   CosineStatistics stats;
   if (!ComputeSimilarity(rt, &stats)) return;
   WriteNetworkFiles(rt);
+  WriteLabelsAndMatrix(rt);
   ShowStatistics(rt, stats);
 }
 
@@ -80,7 +84,7 @@ void RunMain(Runtime& rt) {
   rt.channels().LineOut("");
   rt.At();
   SaveMemory(rt, "temp", "*");
-  Convert(rt);
+  Convert(rt, &RunSc09);
   rt.channels().SetConsole("on");
   rt.ClearScreen();
   rt.At();

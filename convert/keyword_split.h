@@ -1,0 +1,15 @@
+// The keyword split: de, id and wc, one record per item of core's DE, ID
+// and WC lists.
+#ifndef VELLORIN_CONVERT_KEYWORD_SPLIT_H_
+#define VELLORIN_CONVERT_KEYWORD_SPLIT_H_
+
+#include "convert/runtime.h"
+
+namespace vellorin {
+
+// Leaves wc open in area 1 and core in area 2.
+void SplitKeywords(Runtime& rt);
+
+}  // namespace vellorin
+
+#endif  // VELLORIN_CONVERT_KEYWORD_SPLIT_H_
