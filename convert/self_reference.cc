@@ -1,9 +1,164 @@
-// Placeholder until the stage is written.
+// The last two steps of the conversion: every core record's own reference
+// string in CR, built from its first author in au and its source fields;
+// and the abstracts, written line by line through the print channel into
+// temp.txt and then copied in blocks, without the empty first line, into
+// abstract.txt. Nothing here is shown on the screen.
 #include "convert/self_reference.h"
 
-namespace vellorin {
+#include <algorithm>
+#include <string>
+#include <string_view>
 
-void WriteSelfReferences(Runtime& rt) { (void)rt; }
-void WriteAbstracts(Runtime& rt) { (void)rt; }
+namespace vellorin {
+namespace {
+
+constexpr int kCoreArea = 1;
+constexpr int kAuthorArea = 2;
+constexpr size_t kBlock = 512;
+constexpr size_t kEmptyFirstLine = 2;  // the CR LF that line output starts with
+constexpr char kTempFile[] = "temp.txt";
+constexpr char kAbstractFile[] = "abstract.txt";
+
+std::string WithoutCommas(std::string_view text) {
+  std::string out(text);
+  out.erase(std::remove(out.begin(), out.end(), ','), out.end());
+  return out;
+}
+
+// Fills CR of each core record in turn; au is ordered by nr.ntx.
+class SelfReferences {
+ public:
+  SelfReferences(Runtime& rt, Table& core, Table& au)
+      : rt_(rt),
+        core_(core),
+        au_(au),
+        key_field_(core.FieldIndex("NR")),
+        year_field_(core.FieldIndex("PY")),
+        source_field_(core.FieldIndex("J9")),
+        volume_field_(core.FieldIndex("VL")),
+        page_field_(core.FieldIndex("BP")),
+        cr_field_(core.FieldIndex("CR")),
+        au_key_field_(au.FieldIndex("NR")),
+        au_name_field_(au.FieldIndex("AU")),
+        au_rank_field_(au.FieldIndex("AUNR")) {}
+
+  void Run() {
+    for (core_.GoTop(); !core_.Eof(); core_.Skip()) {
+      rt_.Poll();
+      key_.assign(core_.Raw(key_field_));
+      FindFirstAuthor();
+      text_ = Trim(author_);
+      text_ += ", ";
+      text_ += Trim(core_.Raw(year_field_));
+      text_ += ", ";
+      text_ += Upper(Trim(core_.Raw(source_field_)));
+      text_ += ", V";
+      text_ += Trim(core_.Raw(volume_field_));
+      text_ += ", P";
+      text_ += Trim(core_.Raw(page_field_));
+      rt_.At();
+      core_.Put(cr_field_, std::string_view(text_));
+    }
+  }
+
+ private:
+  // The key has the full width, so the seek lands only on this document's
+  // records. Equal keys keep record order, so with a repeated AU tag the
+  // last record of rank 1 is the one that stays.
+  void FindFirstAuthor() {
+    author_.clear();
+    rt_.At();
+    au_.Seek(key_);
+    while (!au_.Eof() && au_.Raw(au_key_field_) == key_) {
+      if (au_.Num(au_rank_field_).value() == 1) {
+        author_ = WithoutCommas(au_.Raw(au_name_field_));
+      }
+      au_.Skip();
+    }
+  }
+
+  Runtime& rt_;
+  Table& core_;
+  Table& au_;
+  int key_field_, year_field_, source_field_, volume_field_, page_field_, cr_field_;
+  int au_key_field_, au_name_field_, au_rank_field_;
+  std::string key_, author_, text_;
+};
+
+// temp.txt: one line output per document with a filled abstract.
+void WriteAbstractLines(Runtime& rt, Table& core) {
+  const int key_field = core.FieldIndex("NR");
+  const int abstract_field = core.FieldIndex("AB");
+  std::string line;
+  for (core.GoTop(); !core.Eof(); core.Skip()) {
+    rt.Poll();
+    const std::string abstract = core.Text(abstract_field);
+    if (!Filled(abstract)) continue;
+    line.assign(core.Raw(key_field));
+    line += "| ";
+    line += Trim(abstract);
+    rt.channels().LineOut(std::string_view(line));
+  }
+}
+
+// abstract.txt: temp.txt in blocks, the first without its empty line, the
+// last without the blanks that fill it beyond what was read.
+void CopyWithoutFirstLine(PlainFiles& files) {
+  const int in = files.Open(kTempFile);
+  files.Erase(kAbstractFile);
+  const int out = files.Create(kAbstractFile);
+  for (bool first = true;; first = false) {
+    std::string buffer(kBlock, ' ');
+    const size_t read = files.Read(in, buffer, kBlock);
+    if (first) buffer.erase(0, kEmptyFirstLine);
+    if (read == kBlock) {
+      files.Write(out, buffer);
+      continue;
+    }
+    const std::string last = Trim(buffer);
+    files.Write(out, last, last.size());
+    break;
+  }
+  files.Close(in);
+  files.Close(out);
+}
+
+}  // namespace
+
+void WriteSelfReferences(Runtime& rt) {
+  WorkAreas& areas = rt.areas();
+  rt.CloseAll();
+  rt.At();
+  areas.UseIn(kCoreArea, "core");
+  areas.UseIn(kAuthorArea, "au");
+  Table* core = areas.At(kCoreArea);
+  Table* au = areas.At(kAuthorArea);
+  // A table that could not be opened has had its answer from the failure
+  // handler already.
+  if (core != nullptr && au != nullptr) {
+    rt.At();
+    au->CreateIndex("nr", "nr");
+    SelfReferences(rt, *core, *au).Run();
+  }
+  rt.CloseAll();
+}
+
+void WriteAbstracts(Runtime& rt) {
+  WorkAreas& areas = rt.areas();
+  Channels& channels = rt.channels();
+  rt.At();
+  // Without core (the failure handler has answered) there are no lines,
+  // but both files are still made, empty.
+  const bool opened = areas.Use("core");
+  rt.files().Erase(kTempFile);
+  rt.At();
+  channels.SetPrintFile(kTempFile);
+  channels.SetPrint("on");
+  if (opened) WriteAbstractLines(rt, *areas.Current());
+  channels.SetPrint("off");
+  channels.SetPrintFile("");
+  if (opened) areas.CloseCurrent();
+  CopyWithoutFirstLine(rt.files());
+}
 
 }  // namespace vellorin
