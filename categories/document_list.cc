@@ -1,8 +1,100 @@
-// Placeholder until the stage is written.
+// The document list: batch.txt through the alternate channel, one batch
+// line per core record in record order (source, year, volume, first page,
+// first author, document key, each followed by "|"). The first author is
+// found in au through nr.ntx. Neither table is changed.
 #include "categories/document_list.h"
 
-namespace vellorin {
+#include <algorithm>
+#include <string>
+#include <string_view>
 
-void WriteDocumentList(Runtime& rt) { (void)rt; }
+namespace vellorin {
+namespace {
+
+constexpr int kCoreArea = 1;
+constexpr int kAuthorArea = 2;
+constexpr char kBatchFile[] = "batch.txt";
+
+class BatchLines {
+ public:
+  BatchLines(Runtime& rt, Table& core, Table& au)
+      : rt_(rt),
+        core_(core),
+        au_(au),
+        key_field_(core.FieldIndex("NR")),
+        source_field_(core.FieldIndex("SO")),
+        short_source_field_(core.FieldIndex("J9")),
+        year_field_(core.FieldIndex("PY")),
+        volume_field_(core.FieldIndex("VL")),
+        page_field_(core.FieldIndex("BP")),
+        au_key_field_(au.FieldIndex("NR")),
+        au_name_field_(au.FieldIndex("AU")) {}
+
+  void Run() {
+    for (core_.GoTop(); !core_.Eof(); core_.Skip()) {
+      rt_.Poll();
+      key_.assign(core_.Raw(key_field_));
+      FindFirstAuthor();
+      std::string source = Trim(core_.Raw(source_field_));
+      if (Contains("&", source)) source = Trim(core_.Raw(short_source_field_));
+      line_ = Trim(Lower(source));
+      Column(Trim(core_.Raw(year_field_)));
+      Column(Trim(core_.Raw(volume_field_)));
+      Column(Trim(core_.Raw(page_field_)));
+      Column(Trim(Lower(author_)));
+      Column(Trim(key_));
+      line_ += '|';
+      rt_.channels().LineOut(std::string_view(line_));
+    }
+  }
+
+ private:
+  void Column(std::string_view value) {
+    line_ += '|';
+    line_ += value;
+  }
+
+  // The key carries its trailing blanks, so n1 never lands on n10; among
+  // equal keys the seek takes the lowest record number, the first author.
+  void FindFirstAuthor() {
+    rt_.At();
+    au_.Seek(key_);
+    author_.clear();
+    if (au_.Raw(au_key_field_) == key_) author_.assign(au_.Raw(au_name_field_));
+    author_.erase(std::remove(author_.begin(), author_.end(), ','), author_.end());
+  }
+
+  Runtime& rt_;
+  Table& core_;
+  Table& au_;
+  int key_field_, source_field_, short_source_field_, year_field_, volume_field_, page_field_;
+  int au_key_field_, au_name_field_;
+  std::string key_, author_, line_;
+};
+
+}  // namespace
+
+void WriteDocumentList(Runtime& rt) {
+  WorkAreas& areas = rt.areas();
+  Channels& channels = rt.channels();
+  areas.Select(kAuthorArea);
+  rt.At();
+  if (areas.Use("au")) {
+    Table* au = areas.Current();
+    rt.At();
+    au->CreateIndex("nr", "nr");
+    rt.At();
+    channels.SetAlternateFile(kBatchFile);
+    channels.SetAlternate("on");
+    areas.Select(kCoreArea);
+    rt.At();
+    // Without core (the failure handler has answered) batch.txt stays
+    // without lines.
+    if (areas.Use("core")) BatchLines(rt, *areas.Current(), *au).Run();
+    channels.SetAlternate("off");
+    channels.SetAlternateFile("");
+  }
+  rt.ClearAll();
+}
 
 }  // namespace vellorin
