@@ -1,8 +1,230 @@
-// Placeholder until the stage is written.
+// The multi-line pass: the second walk over the line table. It joins the
+// values that run over continuation lines into core's fields (titles,
+// categories, keywords, funding, abstracts, source and series) and writes
+// one au, af or em record per line of an author, full name or e-mail tag.
+// Single-line tags are the document pass's; addresses are the next pass's.
 #include "convert/multiline_pass.h"
 
-namespace vellorin {
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
 
-void RunMultiLinePass(Runtime& rt) { (void)rt; }
+#include "convert/reference_parse.h"
+
+namespace vellorin {
+namespace {
+
+constexpr int kDataArea = 1;
+constexpr int kCoreArea = 2;
+constexpr int kAuArea = 3;
+constexpr int kAfArea = 4;
+constexpr int kEmArea = 5;
+constexpr std::string_view kDocumentTag = "PT ";
+constexpr std::string_view kContinuation = "   ";
+// A title's marker goes together with the blank behind it, so that the
+// pieces of a broken line meet as they stood before the break.
+constexpr std::string_view kTitleMarker = "||| ";
+constexpr size_t kNameWidth = 80;
+
+// How a group's lines become a value.
+enum class Join {
+  kTitle,     // joined, markers removed, cut by the field
+  kList,      // joined, cut by the field
+  kFunding,   // as kList, and the whole text trimmed into a memo field
+  kAbstract,  // joined, untrimmed, into a memo field at every line
+  kSource,    // joined and trimmed, cut by the field
+  kName,      // one record per line in the tag's own table
+};
+
+struct GroupRule {
+  std::string_view tag;
+  Join join;
+  std::string_view field;       // in core; empty for kName
+  std::string_view long_field;  // kFunding only
+  int area;                     // kName only
+};
+
+constexpr std::array<GroupRule, 12> kRules = {{
+    {"TI ", Join::kTitle, "TI", "", 0},
+    {"SC ", Join::kList, "SC", "", 0},
+    {"WC ", Join::kList, "WC", "", 0},
+    {"ID ", Join::kList, "ID", "", 0},
+    {"FU ", Join::kFunding, "FU", "FU_LONG", 0},
+    {"FX ", Join::kFunding, "FX", "FX_LONG", 0},
+    {"AB ", Join::kAbstract, "AB", "", 0},
+    {"SO ", Join::kSource, "SO", "", 0},
+    {"SE ", Join::kSource, "SE", "", 0},
+    {"AU ", Join::kName, "", "", kAuArea},
+    {"AF ", Join::kName, "", "", kAfArea},
+    {"EM ", Join::kName, "", "", kEmArea},
+}};
+
+// One of au, af and em with its fields; `table` is null when it could
+// not be opened.
+struct NameTable {
+  int area = 0;
+  Table* table = nullptr;
+  int key = -1, name = -1, ordinal = -1;
+};
+
+class MultiLineWalk {
+ public:
+  MultiLineWalk(Runtime& rt, Table& data, Table& core) : rt_(rt), data_(data), core_(core) {
+    data_field_ = data.FieldIndex("DATA");
+    tag_field_ = data.FieldIndex("FIELDN");
+    key_field_ = core.FieldIndex("NR");
+    for (size_t k = 0; k < kRules.size(); ++k) {
+      const GroupRule& rule = kRules[k];
+      field_[k] = rule.field.empty() ? -1 : core.FieldIndex(rule.field);
+      long_field_[k] = rule.long_field.empty() ? -1 : core.FieldIndex(rule.long_field);
+    }
+    for (int area = kAuArea; area <= kEmArea; ++area) {
+      NameTable& t = names_[static_cast<size_t>(area - kAuArea)];
+      t.area = area;
+      t.table = rt.areas().At(area);
+      if (t.table == nullptr) continue;
+      t.key = t.table->FieldIndex("NR");
+      t.name = t.table->FieldIndex("AU");
+      t.ordinal = t.table->FieldIndex("AUNR");
+    }
+  }
+
+  void Run() {
+    FindFirstDocument();
+    key_.assign(core_.Raw(key_field_));
+    while (!data_.Eof()) {
+      const std::string_view tag = Tag();
+      if (tag == kDocumentTag) {
+        core_.Skip();
+        key_.assign(core_.Raw(key_field_));
+        Next();
+        continue;
+      }
+      const size_t rule = RuleOf(tag);
+      if (rule == kRules.size()) {
+        Next();
+        continue;
+      }
+      // The line that ends the group is dispatched next, not passed over.
+      StartGroup(rule);
+      Next();
+      while (!data_.Eof() && Tag() == kContinuation) {
+        ContinueGroup(rule);
+        Next();
+      }
+    }
+  }
+
+ private:
+  std::string_view Tag() const { return data_.Raw(tag_field_); }
+  std::string_view Data() const { return data_.Raw(data_field_); }
+  void Next() {
+    rt_.Poll();
+    data_.Skip();
+  }
+
+  static size_t RuleOf(std::string_view tag) {
+    size_t k = 0;
+    while (k < kRules.size() && kRules[k].tag != tag) ++k;
+    return k;
+  }
+
+  // The first line whose tag holds "PT" anywhere, and the line after it.
+  void FindFirstDocument() {
+    while (!data_.Eof() && !Contains("PT", Tag())) Next();
+    Next();
+  }
+
+  void StartGroup(size_t rule) {
+    if (kRules[rule].join == Join::kName) {
+      ordinal_ = 1;
+      AddName(names_[static_cast<size_t>(kRules[rule].area - kAuArea)]);
+      return;
+    }
+    // The tag line's value is taken as it stands, trailing blanks and a
+    // marker included; the field's width cuts it.
+    text_.assign(Data());
+    core_.Put(field_[rule], std::string_view(text_));
+  }
+
+  void ContinueGroup(size_t rule) {
+    const Join join = kRules[rule].join;
+    if (join == Join::kName) {
+      ++ordinal_;
+      AddName(names_[static_cast<size_t>(kRules[rule].area - kAuArea)]);
+      return;
+    }
+    // Exactly one blank between the pieces; blanks that begin the line's
+    // value beyond its three-blank tag stay in the text.
+    text_.resize(TrimEnd(text_).size());
+    text_.push_back(' ');
+    text_.append(Data());
+    if (join == Join::kTitle) text_ = StrTran(text_, kTitleMarker, "");
+    if (join == Join::kSource) text_.resize(TrimEnd(text_).size());
+    // Every line of an abstract is a memo write of its own, so the memo
+    // file keeps each version of the text joined so far.
+    core_.Put(field_[rule], std::string_view(text_));
+    if (join == Join::kFunding) core_.Put(long_field_[rule], TrimEnd(text_));
+  }
+
+  void AddName(NameTable& t) {
+    if (t.table == nullptr) {
+      rt_.areas().Select(t.area);
+      rt_.At();
+      rt_.Need("DBAPPEND");
+      return;
+    }
+    const std::string_view name = TrimEnd(Data());
+    t.table->Append();
+    t.table->Put(t.name, name.substr(0, kNameWidth));
+    t.table->Put(t.key, std::string_view(key_));
+    rt_.At();  // an ordinal above 9999 is too wide for its field
+    t.table->Put(t.ordinal, Number::Whole(ordinal_));
+  }
+
+  Runtime& rt_;
+  Table& data_;
+  Table& core_;
+  int data_field_ = -1, tag_field_ = -1, key_field_ = -1;
+  std::array<int, kRules.size()> field_{};
+  std::array<int, kRules.size()> long_field_{};
+  std::array<NameTable, 3> names_{};
+  std::string key_;   // the current document's key
+  std::string text_;  // the value joined so far
+  int64_t ordinal_ = 0;
+};
+
+void OpenTables(Runtime& rt) {
+  WorkAreas& areas = rt.areas();
+  rt.At();
+  areas.UseIn(kDataArea, "data");
+  areas.UseIn(kCoreArea, "core");
+  areas.UseIn(kAuArea, "au");
+  areas.UseIn(kAfArea, "af");
+  areas.UseIn(kEmArea, "em");
+  areas.Select(kDataArea);
+}
+
+// The full names get an index on the name; no stage opens it again.
+void IndexFullNames(Runtime& rt) {
+  rt.areas().Select(kAfArea);
+  rt.At();
+  if (Table* af = rt.Need("DBCREATEINDEX")) af->CreateIndex("au", "au");
+}
+
+}  // namespace
+
+void RunMultiLinePass(Runtime& rt) {
+  OpenTables(rt);
+  Table* data = rt.areas().At(kDataArea);
+  Table* core = rt.areas().At(kCoreArea);
+  // A table that could not be opened has had its answer from the failure
+  // handler already; without it there is nothing to walk or to fill.
+  if (data != nullptr && core != nullptr) MultiLineWalk(rt, *data, *core).Run();
+  IndexFullNames(rt);
+  rt.ClearAll();
+  rt.ClearMemory();
+}
 
 }  // namespace vellorin
