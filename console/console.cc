@@ -104,12 +104,14 @@ Value Console::Input(int row, int col, std::string_view question, const Value& v
 }
 
 int Console::ReadRawKey() {
+  // Shown before every key is taken, also one typed ahead: a scripted run
+  // prints each screen that asks for a key.
+  Present(Moment::kWaiting);
   if (!buffer_.empty()) {
     const int key = buffer_.front();
     buffer_.pop_front();
     return key;
   }
-  Present(Moment::kWaiting);
   for (;;) {
     const std::optional<int> key = keys_.Read(true);
     if (!key) return kKeyEof;  // a driver that cannot wait has nothing more
