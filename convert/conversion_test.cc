@@ -213,10 +213,13 @@ TEST(ConversionTest, ExportWithoutDocumentsRunsEveryStage) {
   Convert(run.rt);
   EXPECT_EQ(run.dir.Read("data2.txt"), "FN Clarivate Analytics Web of Science\r\nVR 1.0\r\nEF\r\n");
   EXPECT_EQ(Records(run.rt, "data"), 3);
-  for (const char* table : {"core", "au", "af", "em", "cs", "csau", "cr"}) {
+  for (const char* table : {"core", "au", "af", "em", "cs", "csau", "cr", "de", "id", "wc"}) {
     EXPECT_EQ(Records(run.rt, table), 0) << table;
   }
-  EXPECT_FALSE(run.dir.Has("temp.dbf"));
+  // GENERATE erased the structure table; the keyword split made it again
+  // for wc.
+  EXPECT_EQ(Records(run.rt, "temp"), 3);
+  EXPECT_EQ(run.dir.Read("abstract.txt"), "");
   EXPECT_FALSE(run.rt.channels().console_on());
   ExpectHandedBack(run.rt);
 }
