@@ -1,8 +1,289 @@
-// Placeholder until the stage is written.
+// The address pass: one walk over the line table that turns every C1
+// address into a cs record, handing its author group to CSAU, and every RP
+// group into a reprint address numbered 999; then, on cs alone, the
+// countries, the reprint addresses that repeat a C1 address's city and
+// country, and the empty addresses go, and cs is packed.
 #include "convert/address_pass.h"
 
-namespace vellorin {
+#include <string>
+#include <string_view>
 
-void RunAddressPass(Runtime& rt) { (void)rt; }
+#include "convert/address_steps.h"
+#include "convert/author_links.h"
+#include "convert/reference_parse.h"
+
+namespace vellorin {
+namespace {
+
+constexpr int kDataArea = 1;
+constexpr int kCoreArea = 2;
+constexpr int kReprintNumber = 999;
+constexpr std::string_view kDocumentTag = "PT ";
+constexpr std::string_view kAddressTag = "C1 ";
+constexpr std::string_view kReprintTag = "RP ";
+constexpr std::string_view kContinuation = "   ";
+// An RP group goes on over every line whose tag begins with two blanks.
+constexpr std::string_view kReprintContinuation = "  ";
+
+void PutText(Table& table, int field, std::string_view text) { table.Put(field, text); }
+
+// A joined RP group made into the address it stores: the reprint author
+// and the ", " after his mark go, a city spelt like its country is kept
+// once, and the text ends before its first period. Without a comma the
+// "city" is the whole text, so it always collapses, into one blank and the
+// text, which is then too blank to store; Luxembourg is spared the
+// collapse and so keeps such an address.
+std::string ReprintAddress(std::string text) {
+  RemoveSplitMarkers(text);
+  if (Contains(")", text)) text = Substr(text, At(")", text) + 3);
+  const int64_t comma = Rat(",", text);
+  const std::string country = LTrim(Substr(text, comma + 1));
+  const auto length = static_cast<int64_t>(country.size());
+  if (country == Substr(text, comma - length, length) && !Contains("LUXEMB", Upper(country))) {
+    text = Trim(Substr(text, 1, comma - length - 1)) + " " + country;
+  }
+  if (Contains(".", text)) text = Substr(text, 1, At(".", text) - 1);
+  return text;
+}
+
+class AddressWalk {
+ public:
+  AddressWalk(Runtime& rt, Table& data, Table& core, Table& cs)
+      : rt_(rt),
+        data_(data),
+        core_(core),
+        cs_(cs),
+        data_field_(data.FieldIndex("DATA")),
+        tag_field_(data.FieldIndex("FIELDN")),
+        core_key_(core.FieldIndex("NR")),
+        cs_key_(cs.FieldIndex("NR")),
+        cs_number_(cs.FieldIndex("CSNR")),
+        cs_text_(cs.FieldIndex("CS")) {}
+
+  void Run() {
+    data_.GoTop();
+    while (!data_.Eof() && Tag() != kDocumentTag) Next();
+    vnr_.assign(core_.Raw(core_key_));
+    Next();
+    while (!data_.Eof()) {
+      const std::string_view tag = Tag();
+      if (tag == kDocumentTag) {
+        core_.Skip();
+        vnr_.assign(core_.Raw(core_key_));
+        Next();
+      } else if (tag == kAddressTag) {
+        n_ = 1;
+        Address();
+        // The line that ends the group is dispatched next, not passed over.
+        while (!data_.Eof() && Tag() == kContinuation) {
+          ++n_;
+          Address();
+        }
+      } else if (tag == kReprintTag) {
+        Reprint();
+      } else {
+        Next();
+      }
+    }
+  }
+
+ private:
+  std::string_view Tag() const { return data_.Raw(tag_field_); }
+  std::string_view Data() const { return data_.Raw(data_field_); }
+  void Next() {
+    rt_.Poll();
+    data_.Skip();
+  }
+
+  // One address from the current line, stored; ends on the line after it.
+  void Address() {
+    datav_.assign(TrimEnd(Data()));
+    if (Contains("[", datav_)) {
+      if (Contains(kSplitMarker, Data())) JoinBracketedPieces();
+      vcsau_ = Substr(datav_, 1, At("]", datav_) - 1);
+      LinkAuthors(rt_, vcsau_, vnr_, n_);
+      datav_ = Trim(LTrim(Substr(datav_, At("]", datav_) + 1)));
+    } else if (Contains(kSplitMarker, datav_)) {
+      // Only the second piece, whatever its tag: a third piece becomes an
+      // address of its own.
+      Next();
+      datav_.append(TrimEnd(Data()));
+      RemoveSplitMarkers(datav_);
+    }
+    Store();
+  }
+
+  // Every further piece of a broken line with an author group, joined as
+  // the line stood. A last piece holding a "[" is left for the store's
+  // move to pass over.
+  void JoinBracketedPieces() {
+    Next();
+    while (Contains(kSplitMarker, Data()) && Tag() == kContinuation && !data_.Eof()) {
+      datav_.append(TrimEnd(Data()));
+      Next();
+    }
+    if (!Contains("[", Data()) && Tag() == kContinuation) datav_.append(TrimEnd(Data()));
+    RemoveSplitMarkers(datav_);
+  }
+
+  void Store() {
+    rt_.At();
+    cs_.Append();
+    PutText(cs_, cs_text_, LTrim(datav_));
+    cs_.Put(cs_number_, Number::Whole(n_));
+    cs_.Put(cs_key_, std::string_view(vnr_));
+    // A join can only have reached an RP line through a "|||" that no
+    // split made; that line still has its own address to give.
+    if (Tag() != kReprintTag) Next();
+  }
+
+  // The RP line with the lines after it, into one reprint address; ends
+  // on the first line after the group, which is dispatched next.
+  void Reprint() {
+    datav_.assign(TrimEnd(Data()));
+    Next();
+    while (!data_.Eof() && Tag().starts_with(kReprintContinuation)) {
+      if (!datav_.ends_with(kSplitMarker)) datav_.push_back(' ');
+      datav_.append(TrimEnd(Data()));
+      Next();
+    }
+    datav_ = ReprintAddress(std::move(datav_));
+    if (!Filled(datav_)) return;
+    rt_.At();
+    cs_.Append();
+    PutText(cs_, cs_text_, datav_);
+    cs_.Put(cs_number_, Number::Whole(kReprintNumber));
+    cs_.Put(cs_key_, std::string_view(vnr_));
+  }
+
+  Runtime& rt_;
+  Table& data_;
+  Table& core_;
+  Table& cs_;
+  int data_field_, tag_field_, core_key_, cs_key_, cs_number_, cs_text_;
+  std::string vnr_;    // the current document's key, as core stores it
+  int n_ = 0;          // the number of the current address
+  std::string datav_;  // the address being built
+  std::string vcsau_;  // the author group handed to CSAU
+};
+
+// The fields of cs that the steps after the walk use.
+struct AddressFields {
+  explicit AddressFields(const Table& cs)
+      : key(cs.FieldIndex("NR")),
+        number(cs.FieldIndex("CSNR")),
+        text(cs.FieldIndex("CS")),
+        country(cs.FieldIndex("COUNTRY")) {}
+  int key, number, text, country;
+};
+
+// Drops a final period, trailing blanks ignored, from a field.
+void DropFinalPeriod(Table& cs, int field) {
+  const std::string_view stored = TrimEnd(cs.Raw(field));
+  if (!stored.ends_with('.')) return;
+  // Copied: the view points into the record that the write changes.
+  const std::string kept(stored.substr(0, stored.size() - 1));
+  PutText(cs, field, kept);
+}
+
+// The last comma segment as country, final periods dropped, and "USA" for
+// a country that names it or that is a state code and a ZIP code.
+void AssignCountry(Table& cs, const AddressFields& f) {
+  const std::string_view text = cs.Raw(f.text);
+  PutText(cs, f.country, LTrim(Substr(text, Rat(",", text) + 1)));
+  DropFinalPeriod(cs, f.country);
+  DropFinalPeriod(cs, f.text);
+  if (Contains("USA", cs.Raw(f.country))) PutText(cs, f.country, "USA");
+  const std::string_view country = cs.Raw(f.country);
+  if (Substr(country, 3, 1) == " " && Val(Substr(country, 4, 5)).value() > 0) {
+    PutText(cs, f.country, "USA");
+  }
+}
+
+bool IsReprint(const Table& cs, const AddressFields& f) {
+  return cs.Num(f.number).value() == kReprintNumber;
+}
+
+// From a C1 address, marks the later reprint addresses of its document
+// that hold its city segment and have its country; ends on the record
+// after the address in key order.
+void MarkRepeats(Table& cs, const AddressFields& f) {
+  const std::string key(cs.Raw(f.key));
+  const std::string_view text = cs.Raw(f.text);
+  const std::string before_city = Substr(text, 1, Rat(",", text) - 1);
+  const std::string city = Substr(before_city, Rat(",", before_city) + 1);
+  const std::string country(TrimEnd(cs.Raw(f.country)));
+  cs.Skip();
+  const int64_t resume = cs.RecNo();
+  for (; !cs.Eof() && cs.Raw(f.key) == key; cs.Skip()) {
+    if (IsReprint(cs, f) && Contains(city, cs.Raw(f.text)) &&
+        TrimEnd(cs.Raw(f.country)) == country) {
+      cs.Delete();
+    }
+  }
+  cs.GoTo(resume);
+}
+
+}  // namespace
+
+bool WalkAddresses(Runtime& rt) {
+  WorkAreas& areas = rt.areas();
+  rt.At();
+  areas.UseIn(kDataArea, "data");
+  areas.UseIn(kCoreArea, "core");
+  areas.UseIn(kAddressArea, "cs");
+  areas.UseIn(kLinkArea, "csau");
+  areas.Select(kFullNameArea);
+  rt.At();
+  if (areas.Use("af")) areas.Current()->CreateIndex("au8", "au");
+  areas.Select(kShortNameArea);
+  rt.At();
+  if (areas.Use("au")) areas.Current()->CreateIndex("au9", "upper(au)");
+  areas.Select(kDataArea);
+  Table* data = areas.At(kDataArea);
+  Table* core = areas.At(kCoreArea);
+  Table* cs = areas.At(kAddressArea);
+  // A table that could not be opened has had its answer from the failure
+  // handler already; without it there is nothing to walk or to fill.
+  if (data == nullptr || core == nullptr || cs == nullptr || areas.At(kLinkArea) == nullptr ||
+      areas.At(kFullNameArea) == nullptr || areas.At(kShortNameArea) == nullptr) {
+    return false;
+  }
+  AddressWalk(rt, *data, *core, *cs).Run();
+  return true;
+}
+
+void FinishAddresses(Runtime& rt) {
+  WorkAreas& areas = rt.areas();
+  areas.Select(kAddressArea);
+  Table* cs = areas.At(kAddressArea);
+  if (cs == nullptr) return;
+  const AddressFields f(*cs);
+  for (cs->GoTop(); !cs->Eof(); cs->Skip()) {
+    rt.Poll();
+    AssignCountry(*cs, f);
+  }
+  rt.At();
+  cs->CreateIndex("nr", "nr");
+  // Within one key the index keeps record order, so each C1 address meets
+  // only the reprint addresses appended after it.
+  while (!cs->Eof()) {
+    rt.Poll();
+    if (IsReprint(*cs, f)) {
+      cs->Skip();
+    } else {
+      MarkRepeats(*cs, f);
+    }
+  }
+  for (cs->GoTop(); !cs->Eof(); cs->Skip()) {
+    if (TextLess(TrimEnd(cs->Raw(f.text)), " ")) cs->Delete();
+  }
+  rt.At();
+  cs->Pack();
+}
+
+void RunAddressPass(Runtime& rt) {
+  if (WalkAddresses(rt)) FinishAddresses(rt);
+}
 
 }  // namespace vellorin
