@@ -27,6 +27,7 @@ struct Layout {
   int width = 0;                   // inside, W
   int buttons_width = 0;           // B
   int top = 0, left = 0, bottom = 0, right = 0;
+  int FirstButton() const { return left + 3 + (width - buttons_width) / 2; }
 };
 
 Layout Arrange(std::string_view message, const std::vector<std::string>& buttons,
@@ -81,7 +82,7 @@ void DrawFrame(Screen& screen, const Layout& box) {
 
 void DrawButtons(Screen& screen, const Layout& box,
                  const std::vector<std::string>& buttons, size_t selected) {
-  int col = box.left + 3 + (box.width - box.buttons_width) / 2;
+  int col = box.FirstButton();
   for (size_t i = 0; i < buttons.size(); ++i) {
     const Attr attr = i == selected ? kButtonSelected : kBoxColour;
     PutText(screen, box.bottom - 1, col, " " + buttons[i] + " ", attr);
@@ -95,7 +96,24 @@ unsigned char Fold(int c) {
 
 // What a key does in the box: a button index, -1 for Esc, -2 for nothing.
 constexpr int kNoChoice = -2;
-int ChoiceFor(int key, size_t& selected, const std::vector<std::string>& buttons) {
+
+// The button whose label was clicked, or kNoChoice.
+int ClickedButton(int key, const Layout& box, const std::vector<std::string>& buttons) {
+  if (ClickRow(key) != box.bottom - 1) return kNoChoice;
+  int col = box.FirstButton();
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    const int label = col + 1;
+    if (ClickCol(key) >= label && ClickCol(key) < label + Len(buttons[i])) {
+      return static_cast<int>(i);
+    }
+    col += Len(buttons[i]) + 4;
+  }
+  return kNoChoice;
+}
+
+int ChoiceFor(int key, size_t& selected, const std::vector<std::string>& buttons,
+              const Layout& box) {
+  if (IsClick(key)) return ClickedButton(key, box, buttons);
   const size_t n = buttons.size();
   switch (key) {
     case kKeyLeft: case kKeyShiftTab: selected = (selected + n - 1) % n; return kNoChoice;
@@ -183,6 +201,7 @@ int ShowErrorBox(Console& console, std::string_view message,
   const Layout box = Arrange(message, buttons, screen.rows(), screen.cols());
   SavedArea saved(screen, box);
   screen.ShowCursor(false);
+  screen.WantMouse(true);
   DrawFrame(screen, box);
   size_t selected = 0;
   int choice = kNoChoice;
@@ -191,11 +210,13 @@ int ShowErrorBox(Console& console, std::string_view message,
     const int key = console.ReadRawKey();
     if (key == kKeyCancel) {
       saved.Restore();
+      screen.WantMouse(false);
       console.Cancel();
     }
-    choice = ChoiceFor(key, selected, buttons);
+    choice = ChoiceFor(key, selected, buttons, box);
   }
   saved.Restore();
+  screen.WantMouse(false);
   return choice;
 }
 

@@ -90,6 +90,23 @@ TEST(ErrorBoxTest, Keys) {
   }
 }
 
+TEST(ErrorBoxTest, ClickOnALabelChoosesItsButton) {
+  static const struct {
+    int row, col;
+    int choice;
+  } kCases[] = {{13, 35, 1}, {13, 39, 1}, {13, 44, 2}, {13, 27, 0}, {13, 26, -1},
+                {13, 34, -1}, {13, 40, -1}, {12, 35, -1}};  // -1: missed, then Esc
+  for (const auto& c : kCases) {
+    ConsoleFixture f;
+    f.keys.Press(ClickKey(c.row, c.col));
+    f.keys.Press(kKeyEsc);
+    EXPECT_EQ(ShowErrorBox(f.console, kOpenFailure, kAllButtons), c.choice)
+        << c.row << "," << c.col;
+    EXPECT_TRUE(f.display.frames.back().wants_mouse());
+    EXPECT_FALSE(f.console.screen().wants_mouse());
+  }
+}
+
 TEST(ErrorBoxTest, SelectionMovesTheHighlight) {
   ConsoleFixture f;
   f.keys.Press(kKeyRight);

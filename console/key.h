@@ -46,6 +46,13 @@ enum KeyCode : int {
 
 inline bool IsPrintable(int code) { return code >= 32 && code <= 255; }
 
+// A click of the left mouse button on a cell, as one key.
+inline constexpr int kKeyClick = 0x100000;
+inline int ClickKey(int row, int col) { return kKeyClick + row * 4096 + col; }
+inline bool IsClick(int code) { return code >= kKeyClick; }
+inline int ClickRow(int code) { return (code - kKeyClick) / 4096; }
+inline int ClickCol(int code) { return (code - kKeyClick) % 4096; }
+
 }  // namespace vellorin
 
 #endif  // VELLORIN_CONSOLE_KEY_H_

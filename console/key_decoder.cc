@@ -66,8 +66,14 @@ DecodeResult DecodeCsi(std::span<const unsigned char> b, bool more) {
   }
   std::vector<int> params;
   int current = -1;
-  for (size_t i = 2; i < b.size(); ++i) {
+  const bool mouse = b.size() >= 3 && b[2] == '<';  // ESC [ < b ; x ; y M
+  for (size_t i = mouse ? 3 : 2; i < b.size(); ++i) {
     const unsigned char c = b[i];
+    if (mouse && (c == 'M' || c == 'm')) {
+      if (current >= 0) params.push_back(current);
+      const bool left_press = c == 'M' && params.size() == 3 && params[0] == 0;
+      return Key(left_press ? ClickKey(params[2] - 1, params[1] - 1) : kKeyNone, i + 1);
+    }
     if (c >= '0' && c <= '9') {
       current = (current < 0 ? 0 : current * 10) + (c - '0');
       if (current > 9999) current = 9999;

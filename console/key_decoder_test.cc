@@ -38,6 +38,9 @@ TEST(KeyDecoderTest, CompleteSequences) {
       {"\x1b[1;5A", kKeyCtrlOther, 6}, {"\x1b[1;3C", kKeyCtrlOther, 6},
       {"\x1b[3;5~", kKeyCtrlOther, 6}, {"\x1b[99~", kKeyNone, 5},
       {"\x1b" "c", kKeyCancel, 2},    {"\x1b" "C", kKeyCancel, 2},
+      {"\x1b[<0;35;14M", ClickKey(13, 34), 11},  // left press, 1-based
+      {"\x1b[<0;35;14m", kKeyNone, 11},          // its release
+      {"\x1b[<2;1;1M", kKeyNone, 9},             // another button
       {"\x1b" "x", kKeyAltA + 23, 2}, {"\x1b" "Q", kKeyAltA + 16, 2},
       {"\x03", kKeyCancel, 1},        {"\x7f", kKeyBackspace, 1},
       {"\x08", kKeyCtrlBackspace, 1}, {"\t", kKeyTab, 1},

@@ -38,6 +38,12 @@ void Screen::SetCursor(int row, int col) {
   ++version_;
 }
 
+void Screen::WantMouse(bool on) {
+  if (on == wants_mouse_) return;
+  wants_mouse_ = on;
+  ++version_;
+}
+
 void Screen::ShowCursor(bool visible) {
   if (visible == cursor_visible_) return;
   cursor_visible_ = visible;

@@ -45,6 +45,11 @@ class Screen {
   void Put(int row, int col, uint8_t ch, Attr attr);
   void SetCursor(int row, int col);
   void ShowCursor(bool visible);
+  // Whether clicks should be reported while this screen is shown (the
+  // error box wants them; the rest of the time the terminal keeps its own
+  // use of the mouse, such as selecting text).
+  bool wants_mouse() const { return wants_mouse_; }
+  void WantMouse(bool on);
   void Clear();
   // Blanks cells [col, cols) of row in the standard colour.
   void BlankRowPart(int row, int col);
@@ -70,6 +75,7 @@ class Screen {
   int cursor_row_ = 0;
   int cursor_col_ = 0;
   bool cursor_visible_ = true;
+  bool wants_mouse_ = false;
   uint64_t version_ = 0;
 };
 

@@ -189,6 +189,8 @@ std::string MoveTo(int row, int col) {
 constexpr const char* kHideCursor = "\x1b[?25l";
 constexpr const char* kShowCursor = "\x1b[?25h";
 constexpr const char* kResetColours = "\x1b[0m";
+constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1006h";
+constexpr const char* kMouseOff = "\x1b[?1000l\x1b[?1006l";
 
 class TerminalDisplay : public Display {
  public:
@@ -220,6 +222,10 @@ class TerminalDisplay : public Display {
     const int row = std::clamp(screen.cursor_row(), 0, rows_ - 1);
     const int col = std::clamp(screen.cursor_col(), 0, cols_ - 1);
     const bool visible = screen.cursor_visible();
+    if (screen.wants_mouse() != mouse_) {
+      mouse_ = screen.wants_mouse();
+      out += mouse_ ? kMouseOn : kMouseOff;
+    }
     if (out.empty() && !full && row == cursor_row_ && col == cursor_col_ &&
         visible == cursor_visible_) {
       return;
@@ -234,7 +240,8 @@ class TerminalDisplay : public Display {
     if (restored_) return;
     restored_ = true;
     emergency.display_armed = 0;
-    WriteAll(fd_, std::string(kResetColours) + MoveTo(rows_ - 1, 0) + kShowCursor);
+    WriteAll(fd_, std::string(mouse_ ? kMouseOff : "") + kResetColours + MoveTo(rows_ - 1, 0) +
+                      kShowCursor);
   }
 
  private:
@@ -264,6 +271,7 @@ class TerminalDisplay : public Display {
   int cursor_row_ = -1;
   int cursor_col_ = -1;
   bool cursor_visible_ = true;
+  bool mouse_ = false;
   bool restored_ = false;
 };
 
