@@ -13,20 +13,35 @@ RecordStore::RecordStore(File& file, uint32_t header_length, uint32_t record_len
       header_length_(header_length),
       record_length_(record_length),
       capacity_(static_cast<uint32_t>(std::max<size_t>(1, window_bytes / record_length))),
-      on_write_error_(std::move(on_write_error)),
-      window_(size_t{capacity_} * record_length) {}
+      on_write_error_(std::move(on_write_error)) {}
+
+// The window grows as it is needed: a table opened for one append or one
+// read costs one record, not a whole window.
+void RecordStore::Reserve(uint32_t records) {
+  const size_t bytes = size_t{records} * record_length_;
+  if (window_.size() >= bytes) return;
+  window_.resize(std::min(size_t{capacity_} * record_length_,
+                          std::max(bytes, 2 * window_.size())));
+}
 
 const char* RecordStore::Peek(uint32_t recno, uint32_t last) {
   if (!Holds(recno)) {
     Flush();
+    // Read-ahead doubles while a walk goes on, up to the whole window, and
+    // starts small again after a jump, so a walk that turns out short (a
+    // few records of one key) reads little.
     if (count_ > 0 && recno == start_ + count_) {
-      Load(recno, std::min(capacity_, last - recno + 1));  // walking forward
+      ahead_ = std::min(capacity_, 2 * ahead_);
+      Load(recno, std::min(ahead_, last - recno + 1));  // walking forward
     } else if (count_ > 0 && recno + 1 == start_) {
-      uint32_t first = recno > capacity_ ? recno - capacity_ + 1 : 1;
+      ahead_ = std::min(capacity_, 2 * ahead_);
+      uint32_t first = recno > ahead_ ? recno - ahead_ + 1 : 1;
       Load(first, recno - first + 1);  // walking backward
     } else if (count_ == 0 || recno == 1) {
-      Load(recno, std::min(capacity_, last - recno + 1));  // a walk begins
+      ahead_ = std::min(capacity_, kFirstReadAhead);
+      Load(recno, std::min(ahead_, last - recno + 1));  // a walk begins
     } else {
+      ahead_ = std::min(capacity_, kFirstReadAhead);
       Load(recno, 1);  // a jump, as in key order: read only what is needed
     }
   }
@@ -34,6 +49,7 @@ const char* RecordStore::Peek(uint32_t recno, uint32_t last) {
 }
 
 void RecordStore::Load(uint32_t first, uint32_t count) {
+  Reserve(count);
   const size_t bytes = size_t{count} * record_length_;
   size_t got = 0;
   if (file_.ReadAt(OffsetOf(first), window_.data(), bytes, &got) != 0) got = 0;
@@ -63,6 +79,7 @@ void RecordStore::Write(uint32_t recno, const char* record) {
     ++count_;
   }
   const uint32_t slot = recno - start_;
+  Reserve(slot + 1);
   std::memcpy(&window_[size_t{slot} * record_length_], record, record_length_);
   MarkDirty(slot);
 }

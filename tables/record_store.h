@@ -38,6 +38,7 @@ class RecordStore {
   }
   bool Holds(uint32_t recno) const { return recno >= start_ && recno - start_ < count_; }
   void Load(uint32_t first, uint32_t count);
+  void Reserve(uint32_t records);
   void MarkDirty(uint32_t slot);
 
   File& file_;
@@ -45,6 +46,8 @@ class RecordStore {
   const uint32_t record_length_;
   const uint32_t capacity_;  // records the window can hold
   std::function<void(int)> on_write_error_;
+  static constexpr uint32_t kFirstReadAhead = 16;
+  uint32_t ahead_ = kFirstReadAhead;  // records read by the next forward load
   std::vector<char> window_;
   uint32_t start_ = 1;  // first record in the window
   uint32_t count_ = 0;  // records in the window
