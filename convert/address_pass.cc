@@ -10,6 +10,7 @@
 
 #include "convert/address_steps.h"
 #include "convert/author_links.h"
+#include "convert/line_cursor.h"
 #include "convert/reference_parse.h"
 
 namespace vellorin {
@@ -21,7 +22,6 @@ constexpr int kReprintNumber = 999;
 constexpr std::string_view kDocumentTag = "PT ";
 constexpr std::string_view kAddressTag = "C1 ";
 constexpr std::string_view kReprintTag = "RP ";
-constexpr std::string_view kContinuation = "   ";
 // An RP group goes on over every line whose tag begins with two blanks.
 constexpr std::string_view kReprintContinuation = "  ";
 
@@ -50,64 +50,55 @@ class AddressWalk {
  public:
   AddressWalk(Runtime& rt, Table& data, Table& core, Table& cs)
       : rt_(rt),
-        data_(data),
+        line_(rt, data),
         core_(core),
         cs_(cs),
-        data_field_(data.FieldIndex("DATA")),
-        tag_field_(data.FieldIndex("FIELDN")),
         core_key_(core.FieldIndex("NR")),
         cs_key_(cs.FieldIndex("NR")),
         cs_number_(cs.FieldIndex("CSNR")),
         cs_text_(cs.FieldIndex("CS")) {}
 
   void Run() {
-    data_.GoTop();
-    while (!data_.Eof() && Tag() != kDocumentTag) Next();
+    line_.table().GoTop();
+    line_.FindFirstDocument(kDocumentTag);
     vnr_.assign(core_.Raw(core_key_));
-    Next();
-    while (!data_.Eof()) {
-      const std::string_view tag = Tag();
+    while (!line_.Eof()) {
+      const std::string_view tag = line_.Tag();
       if (tag == kDocumentTag) {
         core_.Skip();
         vnr_.assign(core_.Raw(core_key_));
-        Next();
+        line_.Next();
       } else if (tag == kAddressTag) {
         n_ = 1;
         Address();
         // The line that ends the group is dispatched next, not passed over.
-        while (!data_.Eof() && Tag() == kContinuation) {
+        while (line_.AtContinuation()) {
           ++n_;
           Address();
         }
       } else if (tag == kReprintTag) {
         Reprint();
       } else {
-        Next();
+        line_.Next();
       }
     }
   }
 
  private:
-  std::string_view Tag() const { return data_.Raw(tag_field_); }
-  std::string_view Data() const { return data_.Raw(data_field_); }
-  void Next() {
-    rt_.Poll();
-    data_.Skip();
-  }
 
   // One address from the current line, stored; ends on the line after it.
   void Address() {
-    datav_.assign(TrimEnd(Data()));
+    datav_.assign(TrimEnd(line_.Data()));
     if (Contains("[", datav_)) {
-      if (Contains(kSplitMarker, Data())) JoinBracketedPieces();
+      if (Contains(kSplitMarker, line_.Data())) JoinBracketedPieces();
       vcsau_ = Substr(datav_, 1, At("]", datav_) - 1);
       LinkAuthors(rt_, vcsau_, vnr_, n_);
       datav_ = Trim(LTrim(Substr(datav_, At("]", datav_) + 1)));
     } else if (Contains(kSplitMarker, datav_)) {
       // Only the second piece, whatever its tag: a third piece becomes an
       // address of its own.
-      Next();
-      datav_.append(TrimEnd(Data()));
+      line_.Next();
+      datav_.append(TrimEnd(line_.Data()));
       RemoveSplitMarkers(datav_);
     }
     Store();
@@ -117,12 +108,14 @@ class AddressWalk {
   // the line stood. A last piece holding a "[" is left for the store's
   // move to pass over.
   void JoinBracketedPieces() {
-    Next();
-    while (Contains(kSplitMarker, Data()) && Tag() == kContinuation && !data_.Eof()) {
-      datav_.append(TrimEnd(Data()));
-      Next();
+    line_.Next();
+    while (line_.AtContinuation() && Contains(kSplitMarker, line_.Data())) {
+      datav_.append(TrimEnd(line_.Data()));
+      line_.Next();
     }
-    if (!Contains("[", Data()) && Tag() == kContinuation) datav_.append(TrimEnd(Data()));
+    if (!Contains("[", line_.Data()) && line_.Tag() == LineCursor::kContinuation) {
+      datav_.append(TrimEnd(line_.Data()));
+    }
     RemoveSplitMarkers(datav_);
   }
 
@@ -134,18 +127,18 @@ class AddressWalk {
     cs_.Put(cs_key_, std::string_view(vnr_));
     // A join can only have reached an RP line through a "|||" that no
     // split made; that line still has its own address to give.
-    if (Tag() != kReprintTag) Next();
+    if (line_.Tag() != kReprintTag) line_.Next();
   }
 
   // The RP line with the lines after it, into one reprint address; ends
   // on the first line after the group, which is dispatched next.
   void Reprint() {
-    datav_.assign(TrimEnd(Data()));
-    Next();
-    while (!data_.Eof() && Tag().starts_with(kReprintContinuation)) {
+    datav_.assign(TrimEnd(line_.Data()));
+    line_.Next();
+    while (!line_.Eof() && line_.Tag().starts_with(kReprintContinuation)) {
       if (!datav_.ends_with(kSplitMarker)) datav_.push_back(' ');
-      datav_.append(TrimEnd(Data()));
-      Next();
+      datav_.append(TrimEnd(line_.Data()));
+      line_.Next();
     }
     datav_ = ReprintAddress(std::move(datav_));
     if (!Filled(datav_)) return;
@@ -157,10 +150,10 @@ class AddressWalk {
   }
 
   Runtime& rt_;
-  Table& data_;
+  LineCursor line_;
   Table& core_;
   Table& cs_;
-  int data_field_, tag_field_, core_key_, cs_key_, cs_number_, cs_text_;
+  int core_key_, cs_key_, cs_number_, cs_text_;
   std::string vnr_;    // the current document's key, as core stores it
   int n_ = 0;          // the number of the current address
   std::string datav_;  // the address being built

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "convert/line_cursor.h"
 #include "convert/reference_parse.h"
 
 namespace vellorin {
@@ -43,9 +44,7 @@ constexpr std::string_view kReprintTag = "RP ";
 
 class DocumentPass {
  public:
-  DocumentPass(Runtime& rt, Table& data, Table& core) : rt_(rt), data_(data), core_(core) {
-    data_field_ = data.FieldIndex("DATA");
-    tag_field_ = data.FieldIndex("FIELDN");
+  DocumentPass(Runtime& rt, Table& data, Table& core) : rt_(rt), line_(rt, data), core_(core) {
     key_field_ = core.FieldIndex("NR");
     for (size_t k = 0; k < kTagValues.size(); ++k) {
       core_fields_[k] = core.FieldIndex(kTagValues[k].field);
@@ -53,43 +52,32 @@ class DocumentPass {
   }
 
   void Run() {
-    FindFirstDocument();
-    for (int64_t number = 1; !data_.Eof(); ++number) {
+    line_.FindFirstDocument("PT");
+    for (int64_t number = 1; !line_.Eof(); ++number) {
       ReadDocument();
       WriteDocument(number);
       if (!AtDocumentStart()) break;  // past the last record
-      data_.Skip();
+      line_.Next();
     }
   }
 
  private:
-  std::string_view Tag() const { return data_.Raw(tag_field_); }
-  bool AtDocumentStart() const { return Tag() == kDocumentTag; }
-
-  // The first line whose tag holds "PT" anywhere, and the line after it.
-  void FindFirstDocument() {
-    while (!data_.Eof() && !Contains("PT", Tag())) {
-      rt_.Poll();
-      data_.Skip();
-    }
-    data_.Skip();
-  }
+  bool AtDocumentStart() const { return line_.Tag() == kDocumentTag; }
 
   // The lines up to the next "PT " line; the last line of a tag wins.
   void ReadDocument() {
     for (std::string& value : values_) value.assign(" ");
-    while (!data_.Eof() && !AtDocumentStart()) {
-      rt_.Poll();
-      const std::string_view tag = Tag();
+    while (!line_.Eof() && !AtDocumentStart()) {
+      const std::string_view tag = line_.Tag();
       for (size_t k = 0; k < kTagValues.size(); ++k) {
         if (tag != kTagValues[k].tag) continue;
-        values_[k].assign(data_.Raw(data_field_));
+        values_[k].assign(line_.Data());
         // Only the first piece of a broken reprint address is read; its
         // marker would otherwise stand in the address.
         if (tag == kReprintTag) RemoveSplitMarkers(values_[k]);
         break;
       }
-      data_.Skip();
+      line_.Next();
     }
   }
 
@@ -110,10 +98,8 @@ class DocumentPass {
   }
 
   Runtime& rt_;
-  Table& data_;
+  LineCursor line_;
   Table& core_;
-  int data_field_ = -1;
-  int tag_field_ = -1;
   int key_field_ = -1;
   std::array<int, kTagValues.size()> core_fields_{};
   std::array<std::string, kTagValues.size()> values_;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "convert/line_cursor.h"
 #include "convert/reference_parse.h"
 
 namespace vellorin {
@@ -21,7 +22,6 @@ constexpr int kAuArea = 3;
 constexpr int kAfArea = 4;
 constexpr int kEmArea = 5;
 constexpr std::string_view kDocumentTag = "PT ";
-constexpr std::string_view kContinuation = "   ";
 // A title's marker goes together with the blank behind it, so that the
 // pieces of a broken line meet as they stood before the break.
 constexpr std::string_view kTitleMarker = "||| ";
@@ -70,9 +70,7 @@ struct NameTable {
 
 class MultiLineWalk {
  public:
-  MultiLineWalk(Runtime& rt, Table& data, Table& core) : rt_(rt), data_(data), core_(core) {
-    data_field_ = data.FieldIndex("DATA");
-    tag_field_ = data.FieldIndex("FIELDN");
+  MultiLineWalk(Runtime& rt, Table& data, Table& core) : rt_(rt), line_(rt, data), core_(core) {
     key_field_ = core.FieldIndex("NR");
     for (size_t k = 0; k < kRules.size(); ++k) {
       const GroupRule& rule = kRules[k];
@@ -91,49 +89,37 @@ class MultiLineWalk {
   }
 
   void Run() {
-    FindFirstDocument();
+    line_.FindFirstDocument("PT");
     key_.assign(core_.Raw(key_field_));
-    while (!data_.Eof()) {
-      const std::string_view tag = Tag();
+    while (!line_.Eof()) {
+      const std::string_view tag = line_.Tag();
       if (tag == kDocumentTag) {
         core_.Skip();
         key_.assign(core_.Raw(key_field_));
-        Next();
+        line_.Next();
         continue;
       }
       const size_t rule = RuleOf(tag);
       if (rule == kRules.size()) {
-        Next();
+        line_.Next();
         continue;
       }
       // The line that ends the group is dispatched next, not passed over.
       StartGroup(rule);
-      Next();
-      while (!data_.Eof() && Tag() == kContinuation) {
+      line_.Next();
+      while (line_.AtContinuation()) {
         ContinueGroup(rule);
-        Next();
+        line_.Next();
       }
     }
   }
 
  private:
-  std::string_view Tag() const { return data_.Raw(tag_field_); }
-  std::string_view Data() const { return data_.Raw(data_field_); }
-  void Next() {
-    rt_.Poll();
-    data_.Skip();
-  }
 
   static size_t RuleOf(std::string_view tag) {
     size_t k = 0;
     while (k < kRules.size() && kRules[k].tag != tag) ++k;
     return k;
-  }
-
-  // The first line whose tag holds "PT" anywhere, and the line after it.
-  void FindFirstDocument() {
-    while (!data_.Eof() && !Contains("PT", Tag())) Next();
-    Next();
   }
 
   void StartGroup(size_t rule) {
@@ -144,7 +130,7 @@ class MultiLineWalk {
     }
     // The tag line's value is taken as it stands, trailing blanks and a
     // marker included; the field's width cuts it.
-    text_.assign(Data());
+    text_.assign(line_.Data());
     core_.Put(field_[rule], std::string_view(text_));
   }
 
@@ -159,7 +145,7 @@ class MultiLineWalk {
     // value beyond its three-blank tag stay in the text.
     text_.resize(TrimEnd(text_).size());
     text_.push_back(' ');
-    text_.append(Data());
+    text_.append(line_.Data());
     if (join == Join::kTitle) text_ = StrTran(text_, kTitleMarker, "");
     if (join == Join::kSource) text_.resize(TrimEnd(text_).size());
     // Every line of an abstract is a memo write of its own, so the memo
@@ -175,7 +161,7 @@ class MultiLineWalk {
       rt_.Need("DBAPPEND");
       return;
     }
-    const std::string_view name = TrimEnd(Data());
+    const std::string_view name = TrimEnd(line_.Data());
     t.table->Append();
     t.table->Put(t.name, name.substr(0, kNameWidth));
     t.table->Put(t.key, std::string_view(key_));
@@ -184,9 +170,9 @@ class MultiLineWalk {
   }
 
   Runtime& rt_;
-  Table& data_;
+  LineCursor line_;
   Table& core_;
-  int data_field_ = -1, tag_field_ = -1, key_field_ = -1;
+  int key_field_ = -1;
   std::array<int, kRules.size()> field_{};
   std::array<int, kRules.size()> long_field_{};
   std::array<NameTable, 3> names_{};

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "convert/line_cursor.h"
 #include "convert/reference_parse.h"
 
 namespace vellorin {
@@ -19,7 +20,6 @@ constexpr int kCoreArea = 2;
 constexpr int kCrArea = 6;
 constexpr std::string_view kDocumentTag = "PT ";
 constexpr std::string_view kReferenceTag = "CR ";
-constexpr std::string_view kContinuation = "   ";
 constexpr size_t kStoredText = 90;     // of CR and of DOI
 constexpr size_t kStoredJournal = 40;  // of JOURNALCR
 
@@ -37,9 +37,7 @@ bool IsEmptyReference(std::string_view cr) {
 class ReferenceWalk {
  public:
   ReferenceWalk(Runtime& rt, Table& data, Table& core, Table& cr)
-      : rt_(rt), data_(data), core_(core), cr_(cr) {
-    data_field_ = data.FieldIndex("DATA");
-    tag_field_ = data.FieldIndex("FIELDN");
+      : rt_(rt), line_(rt, data), core_(core), cr_(cr) {
     core_key_field_ = core.FieldIndex("NR");
     key_field_ = cr.FieldIndex("NR");
     cr_field_ = cr.FieldIndex("CR");
@@ -48,48 +46,41 @@ class ReferenceWalk {
   }
 
   void Run() {
-    while (!data_.Eof() && Tag() != kDocumentTag) Next();
+    line_.FindFirstDocument(kDocumentTag);
     key_.assign(core_.Raw(core_key_field_));
-    Next();
-    while (!data_.Eof()) {
-      const std::string_view tag = Tag();
+    while (!line_.Eof()) {
+      const std::string_view tag = line_.Tag();
       if (tag == kDocumentTag) {
         core_.Skip();
         key_.assign(core_.Raw(core_key_field_));
-        Next();
+        line_.Next();
       } else if (tag == kReferenceTag) {
         Step();
         // The line that ends the run is dispatched next, not passed over.
-        while (!data_.Eof() && Tag() == kContinuation) Step();
+        while (line_.AtContinuation()) Step();
       } else {
-        Next();
+        line_.Next();
       }
     }
   }
 
  private:
-  std::string_view Tag() const { return data_.Raw(tag_field_); }
-  std::string_view Data() const { return data_.Raw(data_field_); }
-  void Next() {
-    rt_.Poll();
-    data_.Skip();
-  }
 
   // One line of a CR field, with the line after it where the reference
   // goes on there, into one cr record; ends on the line after those.
   void Step() {
-    text_.assign(TrimEnd(Data()));
+    text_.assign(TrimEnd(line_.Data()));
     if (text_.find(kSplitMarker) != std::string::npos) {
       // Only one further piece: a third piece is a reference of its own.
-      Next();
-      text_.append(TrimBoth(Data()));
+      line_.Next();
+      text_.append(TrimBoth(line_.Data()));
       RemoveSplitMarkers(text_);
     }
     if (std::string_view(text_).ends_with(kDoiMark)) {
       // The DOI itself is on the next line, whatever that line's tag.
-      Next();
+      line_.Next();
       text_.push_back(' ');
-      text_.append(TrimBoth(Data()));
+      text_.append(TrimBoth(line_.Data()));
     }
     const DoiSplit split = SplitDoi(text_);
     rt_.At();
@@ -99,14 +90,14 @@ class ReferenceWalk {
     cr_.Put(journal_field_, Left(journal, kStoredJournal));
     cr_.Put(key_field_, std::string_view(key_));
     cr_.Put(doi_field_, Left(split.doi, kStoredText));
-    Next();
+    line_.Next();
   }
 
   Runtime& rt_;
-  Table& data_;
+  LineCursor line_;
   Table& core_;
   Table& cr_;
-  int data_field_ = -1, tag_field_ = -1, core_key_field_ = -1;
+  int core_key_field_ = -1;
   int key_field_ = -1, cr_field_ = -1, journal_field_ = -1, doi_field_ = -1;
   std::string key_;
   std::string text_;  // reused for every reference
