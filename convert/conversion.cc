@@ -1,8 +1,6 @@
 // CONVERT: its introduction screen, the second check for data.txt, then the
 // stages in their fixed order. Between stages it closes tables and releases
 // memory variables, so that one stage meets the next only through files.
-// Stages that are not built yet are marked where they run; the resets
-// around them stay, since the stages after them rely on those.
 #include "convert/conversion.h"
 
 #include <string>

@@ -90,12 +90,12 @@ struct Tables {
   std::map<std::string, std::vector<std::string>> values;
 };
 
-// `specs` like "core:NR,PY": the fields whose values to read.
-Tables ReadTables(const TempDir& dir, const std::vector<std::string>& specs) {
+// `wanted` like "core:NR,PY": the fields whose values to read.
+Tables ReadTables(const TempDir& dir, const std::vector<std::string>& wanted) {
   dir.Write(".read.py",
             "import dbfread, sys\n"
-            "for spec in sys.argv[1:]:\n"
-            "  name, fields = spec.split(':')\n"
+            "for item in sys.argv[1:]:\n"
+            "  name, fields = item.split(':')\n"
             "  t = dbfread.DBF(name + '.dbf', encoding='latin-1')\n"
             "  print(name, '#', t.header.numrecords)\n"
             "  for r in t.records:\n"
@@ -104,7 +104,7 @@ Tables ReadTables(const TempDir& dir, const std::vector<std::string>& specs) {
             "      v = v if isinstance(v, str) else ('' if v is None else str(v))\n"
             "      print(name + '.' + f, 'x' + v.encode('latin-1').hex())\n");
   std::string args;
-  for (const std::string& s : specs) args += " '" + s + "'";
+  for (const std::string& s : wanted) args += " '" + s + "'";
   int status = 0;
   std::istringstream out(
       Shell("cd '" + dir.path() + "' && " + kPython + " .read.py" + args + " 2>&1", &status));
@@ -137,9 +137,6 @@ void ExpectTablesMatchLineFile(const TempDir& dir, const std::string& what) {
     const std::string line = lines[i].substr(0, 210);
     ASSERT_EQ(t.values["data.FIELDN"][i], RTrim(Tag(line))) << what << " line " << i;
     ASSERT_EQ(t.values["data.DATA"][i], RTrim(Value(line))) << what << " line " << i;
-  }
-  if (t.count["core"] == 0 && !docs.empty()) {
-    GTEST_SKIP() << what << ": the document pass leaves core empty (not built yet?)";
   }
   ASSERT_EQ(t.count["core"], static_cast<int64_t>(docs.size())) << what;
   std::map<std::string, std::vector<std::string>> references;  // by key
