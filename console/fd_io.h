@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <string_view>
 
+#include "console/break_key.h"
+
 namespace vellorin {
 
 // True when fd has input (or an end or error that read() will report)
@@ -19,7 +21,8 @@ inline bool WaitReadable(int fd, int timeout_ms) {
     const int n = poll(&p, 1, timeout_ms);
     if (n > 0) return true;
     if (n == 0) return false;
-    if (errno != EINTR) return true;
+    // An interrupted wait returns, so a break can be taken at once.
+    if (errno != EINTR || BreakPending()) return true;
   }
 }
 

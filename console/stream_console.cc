@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/break_key.h"
 #include "console/display.h"
 #include "console/fd_io.h"
 #include "console/glyphs.h"
@@ -53,6 +54,7 @@ class StreamKeys : public KeyInput {
 
   std::optional<int> Read(bool wait) override {
     for (;;) {
+      if (TakeBreak()) return kKeyCancel;
       while (next_ < bytes_.size()) {
         const unsigned char b = bytes_[next_++];
         const bool after_cr = after_cr_;
@@ -69,15 +71,16 @@ class StreamKeys : public KeyInput {
   }
 
  private:
+  // Reads what comes next; a break interrupts the wait and reads nothing.
   void Fill() {
     unsigned char chunk[512];
     ssize_t n;
     do {
       n = read(fd_, chunk, sizeof chunk);
-    } while (n < 0 && errno == EINTR);
+    } while (n < 0 && errno == EINTR && !BreakPending());
     bytes_.assign(chunk, chunk + (n > 0 ? n : 0));
     next_ = 0;
-    if (n <= 0) eof_ = true;
+    if (n == 0 || (n < 0 && errno != EINTR)) eof_ = true;
   }
 
   int fd_;

@@ -17,6 +17,7 @@
 
 #include "console/display.h"
 #include "console/fd_io.h"
+#include "console/break_key.h"
 #include "console/glyphs.h"
 #include "console/key_decoder.h"
 
@@ -69,7 +70,7 @@ void InstallEmergencyHandlers() {
   action.sa_handler = OnFatalSignal;
   action.sa_flags = SA_RESETHAND;
   sigemptyset(&action.sa_mask);
-  for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaction(sig, &action, nullptr);
+  for (int sig : {SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
 }
 
 // ---------------------------------------------------------------------
@@ -124,6 +125,7 @@ class TerminalKeys : public KeyInput {
 
   std::optional<int> Read(bool wait) override {
     for (;;) {
+      if (TakeBreak()) return kKeyCancel;
       if (!pending_.empty()) {
         DecodeResult r = DecodeKey(pending_, !eof_);
         if (r.need_more) {
@@ -137,6 +139,7 @@ class TerminalKeys : public KeyInput {
       }
       if (eof_) return kKeyEof;
       if (!WaitReadable(fd_, wait ? -1 : 0)) return std::nullopt;
+      if (BreakPending()) continue;
       Fill();
     }
   }

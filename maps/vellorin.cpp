@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "console/break_key.h"
 #include "console/display.h"
 #include "maps/program.h"
 #include "tables/clock.h"
@@ -13,6 +14,7 @@
 
 int main() {
   using namespace vellorin;
+  InstallBreakHandler();
   std::unique_ptr<Display> display =
       ::isatty(STDOUT_FILENO) ? NewTerminalDisplay(STDOUT_FILENO) : NewStreamDisplay(STDOUT_FILENO);
   std::unique_ptr<KeyInput> keys =

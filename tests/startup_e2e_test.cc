@@ -120,6 +120,17 @@ TEST(StartupThroughPipe, ScreensArePrintedAsTextAndTheRunEnds) {
   EXPECT_EQ(static_cast<int>(mem[17]), 1);  // 2.5 keeps its decimal
 }
 
+TEST(StartupThroughPipe, InterruptSignalIsTheCancelKey) {
+  TempDir dir;
+  // Ctrl-C while standard input is a pipe reaches the program as SIGINT.
+  const std::string code = Shell("cd '" + dir.path() + "' && { sleep 2 | '" + kBinary +
+                                 "' >/dev/null 2>.stderr & p=$!; sleep 0.5; kill -INT $p; "
+                                 "wait $p; echo $?; }");
+  EXPECT_EQ(code, "0\n");
+  EXPECT_EQ(dir.Read(".stderr").substr(0, 16), "\r\nCancelled at: ");
+  EXPECT_NE(dir.Read(".stderr").find("MAIN ("), std::string::npos);
+}
+
 TEST(StartupThroughPipe, EndOfInputAtAKeyWaitCancels) {
   TempDir dir;
   int status = 0;
