@@ -4,7 +4,6 @@
 // found in au through nr.ntx. Neither table is changed.
 #include "categories/document_list.h"
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -60,8 +59,7 @@ class BatchLines {
     rt_.At();
     au_.Seek(key_);
     author_.clear();
-    if (au_.Raw(au_key_field_) == key_) author_.assign(au_.Raw(au_name_field_));
-    author_.erase(std::remove(author_.begin(), author_.end(), ','), author_.end());
+    if (au_.Raw(au_key_field_) == key_) author_ = StrTran(au_.Raw(au_name_field_), ",", "");
   }
 
   Runtime& rt_;

@@ -5,7 +5,6 @@
 // abstract.txt. Nothing here is shown on the screen.
 #include "convert/self_reference.h"
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -18,12 +17,6 @@ constexpr size_t kBlock = 512;
 constexpr size_t kEmptyFirstLine = 2;  // the CR LF that line output starts with
 constexpr char kTempFile[] = "temp.txt";
 constexpr char kAbstractFile[] = "abstract.txt";
-
-std::string WithoutCommas(std::string_view text) {
-  std::string out(text);
-  out.erase(std::remove(out.begin(), out.end(), ','), out.end());
-  return out;
-}
 
 // Fills CR of each core record in turn; au is ordered by nr.ntx.
 class SelfReferences {
@@ -71,7 +64,7 @@ class SelfReferences {
     au_.Seek(key_);
     while (!au_.Eof() && au_.Raw(au_key_field_) == key_) {
       if (au_.Num(au_rank_field_).value() == 1) {
-        author_ = WithoutCommas(au_.Raw(au_name_field_));
+        author_ = StrTran(au_.Raw(au_name_field_), ",", "");
       }
       au_.Skip();
     }
