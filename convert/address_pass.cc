@@ -86,37 +86,18 @@ class AddressWalk {
 
  private:
 
-  // One address from the current line, stored; ends on the line after it.
+  // One address from the current line, read whole however often the
+  // pre-processing broke it, stored; ends on the line after it.
   void Address() {
-    datav_.assign(TrimEnd(line_.Data()));
+    datav_.clear();
+    line_.AppendWholeLine(datav_);
+    datav_.resize(TrimEnd(datav_).size());
     if (Contains("[", datav_)) {
-      if (Contains(kSplitMarker, line_.Data())) JoinBracketedPieces();
       vcsau_ = Substr(datav_, 1, At("]", datav_) - 1);
       LinkAuthors(rt_, vcsau_, vnr_, n_);
       datav_ = Trim(LTrim(Substr(datav_, At("]", datav_) + 1)));
-    } else if (Contains(kSplitMarker, datav_)) {
-      // Only the second piece, whatever its tag: a third piece becomes an
-      // address of its own.
-      line_.Next();
-      datav_.append(TrimEnd(line_.Data()));
-      RemoveSplitMarkers(datav_);
     }
     Store();
-  }
-
-  // Every further piece of a broken line with an author group, joined as
-  // the line stood. A last piece holding a "[" is left for the store's
-  // move to pass over.
-  void JoinBracketedPieces() {
-    line_.Next();
-    while (line_.AtContinuation() && Contains(kSplitMarker, line_.Data())) {
-      datav_.append(TrimEnd(line_.Data()));
-      line_.Next();
-    }
-    if (!Contains("[", line_.Data()) && line_.Tag() == LineCursor::kContinuation) {
-      datav_.append(TrimEnd(line_.Data()));
-    }
-    RemoveSplitMarkers(datav_);
   }
 
   void Store() {
@@ -125,9 +106,7 @@ class AddressWalk {
     PutText(cs_, cs_text_, LTrim(datav_));
     cs_.Put(cs_number_, Number::Whole(n_));
     cs_.Put(cs_key_, std::string_view(vnr_));
-    // A join can only have reached an RP line through a "|||" that no
-    // split made; that line still has its own address to give.
-    if (line_.Tag() != kReprintTag) line_.Next();
+    line_.Next();
   }
 
   // The RP line with the lines after it, into one reprint address; ends

@@ -147,9 +147,15 @@ TEST(AddressPassTest, AddressLines) {
       {"only an author group",
        {{"C1 ", "[Moller, Karin]"}, {"   ", "Univ Arnhale, Wales."}},
        {"2 | Univ Arnhale, Wales"}},
-      {"unbracketed, broken twice",
-       {{"C1 ", "Univ Arnhale, Dept Ch|||"}, {"   ", "em, Pelling, Eng|||"}, {"   ", "land."}},
-       {"1 | Univ Arnhale, Dept Chem, Pelling, Eng", "2 | land"}},
+      {"unbracketed, broken twice, then the next address",
+       {{"C1 ", "Univ Arnhale, Dept Ch|||"},
+        {"   ", "em, Pelling, Eng|||"},
+        {"   ", "land."},
+        {"   ", "Univ B, Wales."}},
+       {"1 | Univ Arnhale, Dept Chem, Pelling, England", "2 | Univ B, Wales"}},
+      {"a break next to a blank keeps the blank",
+       {{"C1 ", "Univ Arnhale, Dept |||"}, {"   ", "Chem, Pelling,|||"}, {"   ", " England."}},
+       {"1 | Univ Arnhale, Dept Chem, Pelling, England"}},
       {"bracketed, broken three times, then the next address",
        {{"C1 ", "[Moller, Karin] Univ Arn|||"},
         {"   ", "hale, Dept Inf|||"},
@@ -158,9 +164,9 @@ TEST(AddressPassTest, AddressLines) {
         {"   ", "[Tran, Binh] Inst Coastal Studies, Australia."}},
        {"1 | Univ Arnhale, Dept Informat Sci, Pelling, England",
         "2 | Inst Coastal Studies, Australia"}},
-      {"bracketed, a last piece with [ is lost",
+      {"bracketed, a last piece with [ is kept",
        {{"C1 ", "[Moller, Karin] Univ Arn|||"}, {"   ", "hale [x], England."}, {"ER ", ""}},
-       {"1 | Univ Arn"}},
+       {"1 | Univ Arnhale [x], England"}},
       {"a new C1 line numbers from 1",
        {{"C1 ", "Univ A, Wales."}, {"   ", "Univ B, Wales."}, {"C1 ", "Univ C, Wales."}},
        {"1 | Univ A, Wales", "2 | Univ B, Wales", "1 | Univ C, Wales"}},
@@ -206,17 +212,17 @@ TEST(AddressPassTest, DuplicatesStayWithinTheirDocument) {
                      "n2 | 1 | Univ C, Pelling, Wales | Wales"}));
 }
 
-// Only a "|||" that no split made lets an address join reach an RP line,
-// which then still gives its own reprint address.
-TEST(AddressPassTest, JoinReachingTheReprintLine) {
+// A piece always stands on a continuation line: a marker followed by a
+// tagged line joins nothing, and the RP line still gives its own reprint
+// address.
+TEST(AddressPassTest, MarkerBeforeATaggedLineJoinsNothing) {
   RuntimeFixture f;
   Prepare(f, {{"PT ", "J"},
               {"C1 ", "Univ A|||"},
               {"RP ", "Lee, J (reprint author), Univ B, Tolland, Wales"}});
   ASSERT_TRUE(WalkAddresses(*f.rt));
   EXPECT_EQ(Addresses(Open(f, kAddressArea)),
-            (Strings{"n1 | 1 | Univ ALee, J (reprint author), Univ B, Tolland, Wales | ",
-                     "n1 | 999 | Univ B, Tolland, Wales | "}));
+            (Strings{"n1 | 1 | Univ A | ", "n1 | 999 | Univ B, Tolland, Wales | "}));
 }
 
 // The empty address goes; the links of its group stay, pointing at an

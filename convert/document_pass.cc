@@ -1,7 +1,9 @@
 // The document pass: one walk over the line table that appends a core
 // record per document, keyed "n1", "n2", ..., with the values of the tags
 // that stand on one line. Lines that continue a value are not read here;
-// the multi-line pass joins those.
+// the multi-line pass joins those. Only the reprint address can outrun the
+// first piece of a line that the pre-processing broke, so it alone is read
+// whole; the other values are cut by their fields before the first break.
 #include "convert/document_pass.h"
 
 #include <array>
@@ -28,18 +30,18 @@ struct TagValue {
   bool number;
 };
 
-constexpr std::array<TagValue, 23> kTagValues = {{
+constexpr std::array<TagValue, 22> kTagValues = {{
     {"LA ", "LA", false},    {"DT ", "DT", false},   {"PY ", "PY", false},
     {"SN ", "SN", false},    {"PU ", "PU", false},   {"TC ", "TC", true},
     {"BP ", "BP", false},    {"EP ", "EP", false},   {"PG ", "PG", false},
     {"J9 ", "J9", false},    {"PD ", "PD", false},   {"VL ", "VL", false},
     {"IS ", "IS", false},    {"UT ", "UT", false},   {"PM ", "PMID", false},
-    {"RP ", "RP", false},    {"DE ", "DE", false},   {"NR ", "NREF", true},
+    {"RP ", "RP", false},    {"NR ", "NREF", true},
     {"GA ", "GA", false},    {"Z9 ", "Z9", true},    {"U1 ", "U1", true},
     {"U2 ", "U2", true},     {"DI ", "DOI", false},
 }};
-// The key is written between DE and NREF.
-constexpr size_t kKeyBefore = 17;
+// The key is written between RP and NREF.
+constexpr size_t kKeyBefore = 16;
 constexpr std::string_view kReprintTag = "RP ";
 
 class DocumentPass {
@@ -71,10 +73,12 @@ class DocumentPass {
       const std::string_view tag = line_.Tag();
       for (size_t k = 0; k < kTagValues.size(); ++k) {
         if (tag != kTagValues[k].tag) continue;
-        values_[k].assign(line_.Data());
-        // Only the first piece of a broken reprint address is read; its
-        // marker would otherwise stand in the address.
-        if (tag == kReprintTag) RemoveSplitMarkers(values_[k]);
+        values_[k].clear();
+        if (tag == kReprintTag) {
+          line_.AppendWholeLine(values_[k]);
+        } else {
+          values_[k].assign(line_.Data());
+        }
         break;
       }
       line_.Next();

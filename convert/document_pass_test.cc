@@ -113,7 +113,7 @@ TEST(DocumentPassTest, DocumentsOpenAtPtLines) {
 }
 
 TEST(DocumentPassTest, ValuesAreCutReadAsNumbersOrKeptWhole) {
-  const std::string piece = std::string(120, 'k') + "; end of piece|||";
+  const std::string piece = "Moller, K (reprint author), " + std::string(120, 'u') + " |||";
   const struct {
     const char* name;
     std::vector<Line> lines;  // after the "PT " line
@@ -121,10 +121,13 @@ TEST(DocumentPassTest, ValuesAreCutReadAsNumbersOrKeptWhole) {
     std::string stored;  // the field's bytes, or without trailing blanks
     bool whole = false;  // compare all bytes
   } kCases[] = {
-      {"DE keeps the marker of a broken line",
-       {{"DE ", piece}, {"   ", "rest; of keywords"}}, "DE", piece},
-      {"RP loses every marker",
-       {{"RP ", "Moller, K|||, Univ|||"}, {"   ", "Made Up"}}, "RP", "Moller, K, Univ"},
+      {"DE is left to the multi-line pass", {{"DE ", "maps; cosine"}}, "DE", ""},
+      {"RP read whole: its pieces meet as the line stood",
+       {{"RP ", piece}, {"   ", "Made Up Univ, Sm|||"}, {"   ", "alltown."}, {"   ", "Another"}},
+       "RP", piece.substr(0, piece.size() - 3) + "Made Up Univ, Smalltown."},
+      {"RP cut to 254 after the join",
+       {{"RP ", piece}, {"   ", std::string(150, 'v')}}, "RP",
+       (piece.substr(0, piece.size() - 3) + std::string(150, 'v')).substr(0, 254)},
       {"PG cut to three", {{"PG ", "1234"}}, "PG", "123"},
       {"GA cut by the field", {{"GA ", "ABC12345678Z"}}, "GA", "ABC1234567"},
       {"DI cut by the field", {{"DI ", std::string(95, 'd')}}, "DOI", std::string(90, 'd')},

@@ -1,11 +1,14 @@
 // A walk over the line table data: the current line's tag and value, the
-// move to the next line (which lets the keyboard be looked at), and the
-// search for the first document that every pass over the lines begins with.
+// move to the next line (which lets the keyboard be looked at), the search
+// for the first document that every pass over the lines begins with, and
+// the rejoining of a line that the pre-processing broke into pieces.
 #ifndef VELLORIN_CONVERT_LINE_CURSOR_H_
 #define VELLORIN_CONVERT_LINE_CURSOR_H_
 
+#include <string>
 #include <string_view>
 
+#include "convert/reference_parse.h"
 #include "convert/runtime.h"
 #include "convert/text_rules.h"
 #include "tables/table.h"
@@ -36,9 +39,36 @@ class LineCursor {
     while (!Eof() && !Contains(mark, Tag())) Next();
     Next();
   }
+
+  // Appends the current line's value to `out` as the export's line stood.
+  // The pre-processing ends each piece of a broken line with the split
+  // marker and carries the rest on a continuation line that begins with
+  // the very next byte, so the marker goes and the next piece follows at
+  // once: no blank added, none trimmed at the break. Ends on the line's
+  // last piece; `out` ends with the blanks that fill that piece's field.
+  // A marker with no piece after it (the last line of the table) goes too.
+  void AppendWholeLine(std::string& out) {
+    for (;;) {
+      const size_t start = out.size();
+      out.append(Data());
+      const size_t end = start + TrimEnd(std::string_view(out).substr(start)).size();
+      if (!std::string_view(out).substr(start, end - start).ends_with(kSplitMarker)) return;
+      out.resize(end - kSplitMarker.size());
+      if (!NextIfContinuation()) return;
+    }
+  }
+
   Table& table() { return data_; }
 
  private:
+  // Moves on when the next line is a continuation line; otherwise stays.
+  bool NextIfContinuation() {
+    Next();
+    if (AtContinuation()) return true;
+    data_.Skip(-1);
+    return false;
+  }
+
   Runtime& rt_;
   Table& data_;
   int value_;

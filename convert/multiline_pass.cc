@@ -2,7 +2,9 @@
 // values that run over continuation lines into core's fields (titles,
 // categories, keywords, funding, abstracts, source and series) and writes
 // one au, af or em record per line of an author, full name or e-mail tag.
-// Single-line tags are the document pass's; addresses are the next pass's.
+// A line that the pre-processing broke is read whole, its pieces rejoined
+// exactly, so no split marker reaches a table. Single-line tags are the
+// document pass's; addresses are the next pass's.
 #include "convert/multiline_pass.h"
 
 #include <array>
@@ -22,14 +24,10 @@ constexpr int kAuArea = 3;
 constexpr int kAfArea = 4;
 constexpr int kEmArea = 5;
 constexpr std::string_view kDocumentTag = "PT ";
-// A title's marker goes together with the blank behind it, so that the
-// pieces of a broken line meet as they stood before the break.
-constexpr std::string_view kTitleMarker = "||| ";
 constexpr size_t kNameWidth = 80;
 
 // How a group's lines become a value.
 enum class Join {
-  kTitle,     // joined, markers removed, cut by the field
   kList,      // joined, cut by the field
   kFunding,   // as kList, and the whole text trimmed into a memo field
   kAbstract,  // joined, untrimmed, into a memo field at every line
@@ -45,11 +43,12 @@ struct GroupRule {
   int area;                     // kName only
 };
 
-constexpr std::array<GroupRule, 12> kRules = {{
-    {"TI ", Join::kTitle, "TI", "", 0},
+constexpr std::array<GroupRule, 13> kRules = {{
+    {"TI ", Join::kList, "TI", "", 0},
     {"SC ", Join::kList, "SC", "", 0},
     {"WC ", Join::kList, "WC", "", 0},
     {"ID ", Join::kList, "ID", "", 0},
+    {"DE ", Join::kList, "DE", "", 0},
     {"FU ", Join::kFunding, "FU", "FU_LONG", 0},
     {"FX ", Join::kFunding, "FX", "FX_LONG", 0},
     {"AB ", Join::kAbstract, "AB", "", 0},
@@ -128,9 +127,10 @@ class MultiLineWalk {
       AddName(names_[static_cast<size_t>(kRules[rule].area - kAuArea)]);
       return;
     }
-    // The tag line's value is taken as it stands, trailing blanks and a
-    // marker included; the field's width cuts it.
-    text_.assign(line_.Data());
+    // The tag line's value is taken as it stands, trailing blanks
+    // included; the field's width cuts it.
+    text_.clear();
+    line_.AppendWholeLine(text_);
     core_.Put(field_[rule], std::string_view(text_));
   }
 
@@ -141,12 +141,11 @@ class MultiLineWalk {
       AddName(names_[static_cast<size_t>(kRules[rule].area - kAuArea)]);
       return;
     }
-    // Exactly one blank between the pieces; blanks that begin the line's
+    // Exactly one blank between the lines; blanks that begin the line's
     // value beyond its three-blank tag stay in the text.
     text_.resize(TrimEnd(text_).size());
     text_.push_back(' ');
-    text_.append(line_.Data());
-    if (join == Join::kTitle) text_ = StrTran(text_, kTitleMarker, "");
+    line_.AppendWholeLine(text_);
     if (join == Join::kSource) text_.resize(TrimEnd(text_).size());
     // Every line of an abstract is a memo write of its own, so the memo
     // file keeps each version of the text joined so far.
@@ -154,14 +153,18 @@ class MultiLineWalk {
     if (join == Join::kFunding) core_.Put(long_field_[rule], TrimEnd(text_));
   }
 
+  // One record per line of the export, however many pieces it was broken
+  // into; the ordinal counts the export's lines.
   void AddName(NameTable& t) {
+    name_.clear();
+    line_.AppendWholeLine(name_);
     if (t.table == nullptr) {
       rt_.areas().Select(t.area);
       rt_.At();
       rt_.Need("DBAPPEND");
       return;
     }
-    const std::string_view name = TrimEnd(line_.Data());
+    const std::string_view name = TrimEnd(name_);
     t.table->Append();
     t.table->Put(t.name, name.substr(0, kNameWidth));
     t.table->Put(t.key, std::string_view(key_));
@@ -178,6 +181,7 @@ class MultiLineWalk {
   std::array<NameTable, 3> names_{};
   std::string key_;   // the current document's key
   std::string text_;  // the value joined so far
+  std::string name_;  // one line of an author, full name or e-mail group
   int64_t ordinal_ = 0;
 };
 

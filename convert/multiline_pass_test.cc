@@ -101,7 +101,7 @@ TEST(MultiLinePassTest, WorkedExample) {
   std::unique_ptr<Table> core = Reopen(f, "core");
   ASSERT_EQ(core->RecCount(), 1);
   EXPECT_EQ(Trimmed(*core, "TI"), "Citation maps of a made-up field of study");
-  EXPECT_EQ(Trimmed(*core, "SC"), "Information Science & Libr||| ary Science");
+  EXPECT_EQ(Trimmed(*core, "SC"), "Information Science & Library Science");
   EXPECT_EQ(Trimmed(*core, "SO"), "JOURNAL OF APPLIED TEXT STUDIES");
 }
 
@@ -168,8 +168,13 @@ TEST(MultiLinePassTest, JoinedCharacterFields) {
       {"title broken once meets exactly",
        {{"TI ", "Citation maps of a made-up fi|||"}, {"   ", "eld of study"}}, "TI",
        "Citation maps of a made-up field of study"},
-      {"title broken twice keeps one blank at the second break",
-       {{"TI ", "Alpha be|||"}, {"   ", "ta gam|||"}, {"   ", "ma"}}, "TI", "Alpha beta gam ma"},
+      {"title broken twice meets exactly at both breaks",
+       {{"TI ", "Alpha be|||"}, {"   ", "ta gam|||"}, {"   ", "ma"}}, "TI", "Alpha beta gamma"},
+      {"a title whose continuation line was broken",
+       {{"TI ", "Alpha"}, {"   ", "beta gam|||"}, {"   ", "ma delta"}, {"   ", "epsilon"}}, "TI",
+       "Alpha beta gamma delta epsilon"},
+      {"a break beside a blank keeps the blank on either side",
+       {{"TI ", "Alpha |||"}, {"   ", "beta|||"}, {"   ", " gamma"}}, "TI", "Alpha beta gamma"},
       {"blanks beyond the continuation tag stay",
        {{"TI ", "Alpha"}, {"   ", "  beta"}}, "TI", "Alpha   beta"},
       {"joined title cut to 254", {{"TI ", a150}, {"   ", b150}}, "TI",
@@ -180,9 +185,16 @@ TEST(MultiLinePassTest, JoinedCharacterFields) {
       {"continuation lines of another tag are not joined",
        {{"TI ", "Title"}, {"DE ", "kw"}, {"   ", "more kw"}}, "TI", "Title"},
       {"a group reaching the last line", {{"TI ", "Last"}, {"   ", "line"}}, "TI", "Last line"},
-      {"categories keep the marker and its blank",
+      {"categories meet exactly at a break",
        {{"SC ", "Information Science & Libr|||"}, {"   ", "ary Science"}}, "SC",
-       "Information Science & Libr||| ary Science"},
+       "Information Science & Library Science"},
+      {"DE joined over its lines, a wrapped keyword whole",
+       {{"DE ", "citation maps; journal"},
+        {"   ", "co-occurrence; cosine; water"},
+        {"   ", "adsorption; h in|||"},
+        {"   ", "dex"}},
+       "DE", "citation maps; journal co-occurrence; cosine; water adsorption; h index"},
+      {"DE cut to 254", {{"DE ", a150}, {"   ", b150}}, "DE", a150 + " " + std::string(103, 'b')},
       {"WC joined with one blank",
        {{"WC ", "Computer Science;"}, {"   ", "Information Systems"}}, "WC",
        "Computer Science; Information Systems"},
@@ -192,7 +204,8 @@ TEST(MultiLinePassTest, JoinedCharacterFields) {
       {"SO long tag line joined whole, cut again", {{"SO ", s160}, {"   ", "X"}}, "SO",
        s160.substr(0, 154)},
       {"SE joined", {{"SE ", "SERIES ONE"}, {"   ", "PART TWO"}}, "SE", "SERIES ONE PART TWO"},
-      {"SE keeps a marker", {{"SE ", "SERI|||"}, {"   ", "ES"}}, "SE", "SERI||| ES"},
+      {"SE meets exactly at a break", {{"SE ", "SERI|||"}, {"   ", "ES"}}, "SE", "SERIES"},
+      {"FU meets exactly at a break", {{"FU ", "Grant N|||"}, {"   ", "o. 5"}}, "FU", "Grant No. 5"},
   };
   for (const auto& c : kCases) {
     RuntimeFixture f;
@@ -248,6 +261,21 @@ TEST(MultiLinePassTest, AbstractIsStoredWithTheLastLinesBlanks) {
   EXPECT_EQ(core->Text(ab), "One two" + std::string(207, ' '));
 }
 
+// A long abstract line broken at block boundaries inside a word, just
+// before a blank and just after one reads as the export's line stood.
+TEST(MultiLinePassTest, AbstractPiecesMeetExactly) {
+  RuntimeFixture f;
+  RunPass(f, Document({{"AB ", "Several complex|||"},
+                       {"   ", "es are revealed, an effi |||"},
+                       {"   ", "cient quencher|||"},
+                       {"   ", " too."},
+                       {"   ", "Second line."}}));
+  std::unique_ptr<Table> core = Reopen(f, "core");
+  EXPECT_EQ(core->Text(core->FieldIndex("AB")),
+            "Several complexes are revealed, an effi cient quencher too. Second line." +
+                std::string(198, ' '));
+}
+
 // Every line of an abstract writes the text joined so far at the next free
 // block; a later memo field follows the last version.
 TEST(MultiLinePassTest, MemoFileHoldsEveryVersionOfTheAbstract) {
@@ -291,14 +319,16 @@ TEST(MultiLinePassTest, OneRecordPerLineOfAuthorsNamesAndAddresses) {
                        {"EM ", "k.moller@made-up.example; b.tran@made-up.exa|||"},
                        {"   ", "mple"},
                        {"AU ", "Ames, C"},  // the same tag again
-                       {"   ", "  Diaz, D"}}));
+                       {"   ", "  Diaz, D"},
+                       {"   ", "Eng|||"},  // one name in two pieces
+                       {"   ", "el, E"},
+                       {"   ", "Fox, F"}}));
   EXPECT_EQ(NameRecords(f, "au"),
             (std::vector<std::string>{"n1|Moller, K|   1", "n1|Tran, B|   2", "n1|Ames, C|   1",
-                                      "n1|  Diaz, D|   2"}));
+                                      "n1|  Diaz, D|   2", "n1|Engel, E|   3", "n1|Fox, F|   4"}));
   EXPECT_EQ(NameRecords(f, "af"), (std::vector<std::string>{"n1|" + long_name.substr(0, 80) + "|   1"}));
   EXPECT_EQ(NameRecords(f, "em"),
-            (std::vector<std::string>{"n1|k.moller@made-up.example; b.tran@made-up.exa||||   1",
-                                      "n1|mple|   2"}));
+            (std::vector<std::string>{"n1|k.moller@made-up.example; b.tran@made-up.example|   1"}));
 }
 
 TEST(MultiLinePassTest, OrdinalTooWideAnsweredDefaultKeepsAsterisksAndGoesOn) {

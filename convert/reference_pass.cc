@@ -69,18 +69,16 @@ class ReferenceWalk {
   // One line of a CR field, with the line after it where the reference
   // goes on there, into one cr record; ends on the line after those.
   void Step() {
-    text_.assign(TrimEnd(line_.Data()));
-    if (text_.find(kSplitMarker) != std::string::npos) {
-      // Only one further piece: a third piece is a reference of its own.
-      line_.Next();
-      text_.append(TrimBoth(line_.Data()));
-      RemoveSplitMarkers(text_);
-    }
+    text_.clear();
+    line_.AppendWholeLine(text_);
+    text_.resize(TrimEnd(text_).size());
     if (std::string_view(text_).ends_with(kDoiMark)) {
       // The DOI itself is on the next line, whatever that line's tag.
       line_.Next();
       text_.push_back(' ');
-      text_.append(TrimBoth(line_.Data()));
+      doi_line_.clear();
+      line_.AppendWholeLine(doi_line_);
+      text_.append(TrimBoth(doi_line_));
     }
     const DoiSplit split = SplitDoi(text_);
     rt_.At();
@@ -100,7 +98,8 @@ class ReferenceWalk {
   int core_key_field_ = -1;
   int key_field_ = -1, cr_field_ = -1, journal_field_ = -1, doi_field_ = -1;
   std::string key_;
-  std::string text_;  // reused for every reference
+  std::string text_;      // reused for every reference
+  std::string doi_line_;  // the line a DOI was carried to
 };
 
 // The post-pass on one record: the three-blank cut of the journal name,

@@ -144,13 +144,17 @@ TEST(ReferencePassTest, BrokenLinesAndDoiLinesAreJoined) {
     std::vector<Line> lines;  // after the "PT " line
     std::vector<Cited> want;  // key n1
   } kCases[] = {
-      {"the joined piece loses its leading blanks",
+      {"a piece that begins with a blank keeps it",
        {{"CR ", "Quist P, 2010, HARB TIDE|||"}, {"   ", " RES, V2, P9"}},
-       {{"", "Quist P, 2010, HARB TIDERES, V2, P9", "HARB TIDERES", "", "Quist P", "2010"}}},
-      {"only one piece is joined; a third is a reference of its own",
-       {{"CR ", "Lee K, 2000, VERY LONG|||"}, {"   ", "NAME OF|||"}, {"   ", "JOURNAL, V1"}},
-       {{"", "Lee K, 2000, VERY LONGNAME OF", "VERY LONGNAME OF", "", "Lee K", "2000"},
-        {"", "JOURNAL, V1", "", "", "JOURNAL", ""}}},
+       {{"", "Quist P, 2010, HARB TIDE RES, V2, P9", "HARB TIDE RES", "", "Quist P", "2010"}}},
+      {"every piece is joined, then the next reference",
+       {{"CR ", "Lee K, 2000, VERY LONG |||"},
+        {"   ", "NAME OF J|||"},
+        {"   ", "OURNAL, V1"},
+        {"   ", "Zed A, 1999, J Z"}},
+       {{"", "Lee K, 2000, VERY LONG NAME OF JOURNAL, V1", "VERY LONG NAME OF JOURNAL", "",
+         "Lee K", "2000"},
+        {"", "Zed A, 1999, J Z", "J Z", "", "Zed A", "1999"}}},
       {"a marker on the last line joins nothing",
        {{"CR ", "Abel A, 2001, J END|||"}},
        {{"", "Abel A, 2001, J END", "J END", "", "Abel A", "2001"}}},

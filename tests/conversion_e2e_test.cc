@@ -162,6 +162,80 @@ void ExpectTablesMatchLineFile(const TempDir& dir, const std::string& what) {
   }
 }
 
+// The export's own lines: 0xFF and 0xFE gone, ended by LF or CR LF.
+std::vector<std::string> ExportLines(const std::string& bytes) {
+  std::string text;
+  for (char c : bytes) {
+    if (c != '\xFF' && c != '\xFE') text += c;
+  }
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// What a whole run must keep of the export's broken lines: no split marker
+// outside the pre-processing's own files; one de record per author keyword
+// of every document whose joined DE fits core's 254 characters; one cr
+// record per line of a CR field, a DOI carried to a line of its own aside.
+void ExpectNothingLostAtBreaks(const TempDir& dir, const std::string& what) {
+  dir.Write(".marks.py",
+            "import dbfread, glob\n"
+            "for name in sorted(glob.glob('*.dbf')):\n"
+            "  if name == 'data.dbf': continue\n"
+            "  hits = [(r.get('NR'), k) for r in dbfread.DBF(name, encoding='latin-1')\n"
+            "          for k, v in r.items() if isinstance(v, str) and '|||' in v]\n"
+            "  if hits: print(name, len(hits), 'values, first', hits[0])\n");
+  int status = 0;
+  EXPECT_EQ(Shell("cd '" + dir.path() + "' && " + kPython + " .marks.py 2>&1", &status), "")
+      << what;
+  EXPECT_EQ(dir.Read("abstract.txt").find("|||"), std::string::npos) << what;
+  EXPECT_EQ(dir.Read("temp.txt").find("|||"), std::string::npos) << what;
+
+  std::map<std::string, int64_t> keywords;  // by document key
+  int64_t reference_lines = 0;
+  int documents = 0;
+  std::string tag, keyword_list;
+  bool after_doi = false;
+  const auto count_keywords = [&] {
+    const std::string key = "n" + std::to_string(documents);
+    if (keyword_list.size() > 254 || RTrim(keyword_list).empty()) return;
+    int64_t items = 1;
+    for (size_t at = 0; (at = keyword_list.find("; ", at)) != std::string::npos; at += 2) ++items;
+    keywords[key] = items;
+  };
+  for (const std::string& line : ExportLines(dir.Read("data.txt"))) {
+    const std::string t = Tag(line);
+    if (t == "PT ") {
+      if (tag == "DE ") count_keywords();
+      ++documents;
+      tag = t;
+      continue;
+    }
+    if (documents == 0) continue;
+    if (t != "   ") {
+      if (tag == "DE ") count_keywords();
+      tag = t;
+      if (t == "DE ") keyword_list = RTrim(line.substr(3));
+    } else if (tag == "DE ") {
+      keyword_list = RTrim(keyword_list) + " " + line.substr(3);
+    }
+    if (tag == "CR ") {
+      if (!after_doi) ++reference_lines;
+      after_doi = RTrim(line).ends_with(", DOI");
+    }
+  }
+  if (tag == "DE ") count_keywords();
+  Tables t = ReadTables(dir, {"de:NR", "cr:"});
+  std::map<std::string, int64_t> got;
+  for (const std::string& key : t.values["de.NR"]) ++got[key];
+  for (const auto& [key, items] : keywords) EXPECT_EQ(got[key], items) << what << " " << key;
+  EXPECT_EQ(t.count["cr"], reference_lines) << what;
+}
+
 size_t CountPtLines(const std::string& text) {
   size_t n = text.rfind("PT ", 0) == 0 ? 1 : 0;
   for (size_t at = 0; (at = text.find("\nPT ", at)) != std::string::npos; ++at) ++n;
@@ -196,6 +270,7 @@ TEST(ConversionEndToEnd, RealExports) {
     EXPECT_EQ(dir.Read(".stderr"), "") << folder;
     EXPECT_EQ(Documents(SdfLines(dir.Read("data2.txt"))).size(), records) << folder;
     ExpectTablesMatchLineFile(dir, folder);
+    ExpectNothingLostAtBreaks(dir, folder);
   }
   if (ran == 0) GTEST_SKIP() << "no real exports under " << root;
 }
@@ -212,6 +287,77 @@ TEST(ConversionEndToEnd, SyntheticExport) {
   EXPECT_EQ(dir.Read(".stderr"), "");
   EXPECT_EQ(Documents(SdfLines(dir.Read("data2.txt"))).size(), 300u);
   ExpectTablesMatchLineFile(dir, "wos-synth");
+  ExpectNothingLostAtBreaks(dir, "wos-synth");
+}
+
+// A made-up export whose long lines the pre-processing breaks at the
+// 100-byte block boundaries of data.txt. Its abstract is laid out so that
+// one break falls inside a word, one just before a blank and one just
+// after a blank; every value must read as the export's line stood.
+TEST(ConversionEndToEnd, BrokenLinesAreMadeWhole) {
+  if (!HaveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed";
+  std::string text = "FN Made-up export\nVR 1.0\nPT J\nAU Moller, K\n";
+  const auto line = [&text](const std::string& tag, const std::string& value) {
+    text += tag + value + "\n";
+  };
+  // The abstract: letters, with a blank just before the second break and
+  // just after the third. A break falls before each multiple of 100 that
+  // follows a whole block of the line.
+  const size_t value_at = text.size() + 3;
+  std::string abstract(420, 'a');
+  for (size_t k = 0; k < abstract.size(); ++k) abstract[k] = static_cast<char>('a' + k % 26);
+  const size_t first_break = ((value_at + 99) / 100) * 100 + 100 - value_at;
+  abstract[first_break + 100] = ' ';     // the piece after the break begins with it
+  abstract[first_break + 200 - 1] = ' ';  // the piece before the break ends with it
+  line("AB ", abstract);
+  const std::string title_rest(200, 't');
+  line("TI ", "Citation maps");
+  line("   ", title_rest);  // a continuation line long enough to be broken
+  line("DE ", "citation maps; journal");
+  line("   ", "co-occurrence; cosine; water");
+  line("   ", "adsorption; h index");
+  std::string emails;
+  while (emails.size() < 250) emails += "author" + std::to_string(emails.size()) + "@made-up.example; ";
+  line("EM ", emails);
+  ASSERT_LT(first_break + 200, abstract.size());  // all three breaks inside the abstract
+  std::string reprint = "Moller, K (reprint author), Univ Arnhale";
+  while (reprint.size() < 220) reprint += ", Dept " + std::to_string(reprint.size());
+  reprint += ", Arnhale, Wales.";
+  line("RP ", reprint);
+  std::string address = "Univ Arnhale";
+  while (address.size() < 300) address += ", Inst " + std::to_string(address.size());
+  address += ", Pelling, Wales.";
+  line("C1 ", address);
+  std::string doi = "DOI 10.5555/";
+  while (doi.size() < 300) doi += "seg" + std::to_string(doi.size()) + "-";
+  line("CR ", "Moller K, 1994, J APPL TEXT STUD, V45, P1, " + doi);
+  line("   ", "Tran B, 1999, J APPL TEXT STUD, V2, P3");
+  line("ER", "");
+  text += "\nEF\n";
+  TempDir dir;
+  dir.Write("data.txt", text);
+  ASSERT_EQ(RunProgram(dir), 0) << dir.Read(".stderr");
+  ASSERT_NE(dir.Read("data2.txt").find("|||"), std::string::npos);  // the export was broken
+
+  Tables t = ReadTables(dir, {"core:AB,TI,DE,RP", "em:AU", "de:AU", "cr:CR,DOI", "cs:CS,CSNR"});
+  ASSERT_EQ(t.values["core.AB"].size(), 1u);
+  EXPECT_EQ(RTrim(t.values["core.AB"][0]), abstract);
+  EXPECT_EQ(dir.Read("abstract.txt"), "n1      | " + abstract);
+  EXPECT_EQ(t.values["core.TI"], std::vector<std::string>{"Citation maps " + title_rest});
+  EXPECT_EQ(t.values["core.DE"],
+            std::vector<std::string>{
+                "citation maps; journal co-occurrence; cosine; water adsorption; h index"});
+  EXPECT_EQ(t.values["de.AU"],
+            (std::vector<std::string>{"citation maps", "journal co-occurrence", "cosine",
+                                      "water adsorption", "h index"}));
+  EXPECT_EQ(t.values["em.AU"], std::vector<std::string>{emails.substr(0, 80)});
+  EXPECT_EQ(t.values["core.RP"], std::vector<std::string>{reprint});
+  EXPECT_EQ(t.values["cr.CR"],
+            (std::vector<std::string>{"Moller K, 1994, J APPL TEXT STUD, V45, P1",
+                                      "Tran B, 1999, J APPL TEXT STUD, V2, P3"}));
+  EXPECT_EQ(t.values["cr.DOI"][0], doi.substr(0, 90));
+  ASSERT_EQ(t.values["cs.CSNR"], (std::vector<std::string>{"999", "1"}));
+  EXPECT_EQ(t.values["cs.CS"][1], RTrim(address.substr(0, 254)));
 }
 
 TEST(ConversionEndToEnd, InputThatIsNoExportEndsNormally) {
