@@ -1,6 +1,8 @@
 // The reference pass: one walk over the line table that appends a cr
 // record per line of every CR field, rejoining a line that the
-// pre-processing broke and a DOI that the export put on the next line; and
+// pre-processing broke and a DOI that the export put on the next line,
+// with the cited journal's name in upper case, so that one journal is one
+// name however the citing papers spell its letter case; and
 // the post-pass over cr alone that adds the cited author and year and drops
 // the references that came out empty. The parsing itself is in
 // reference_parse.cc.
@@ -83,9 +85,9 @@ class ReferenceWalk {
     const DoiSplit split = SplitDoi(text_);
     rt_.At();
     cr_.Append();
-    const std::string_view journal = JournalCandidate(split.text);
+    const std::string journal = Upper(Left(JournalCandidate(split.text), kStoredJournal));
     cr_.Put(cr_field_, Left(split.text, kStoredText));
-    cr_.Put(journal_field_, Left(journal, kStoredJournal));
+    cr_.Put(journal_field_, std::string_view(journal));
     cr_.Put(key_field_, std::string_view(key_));
     cr_.Put(doi_field_, Left(split.doi, kStoredText));
     line_.Next();

@@ -94,6 +94,11 @@ TEST(ReferencePassTest, WorkedReferences) {
       // The marks compare bytes exactly.
       {"Hale B, 2004, J LOWER CASE, V1, P2, doi 10.1/x",
        {"", "", "J LOWER CASE", "", "Hale B", "2004"}},
+      // One journal, one name: the cited name in upper case, bytes above
+      // 127 as they are; the reference text keeps its letters.
+      {"Ames A, 2020, arXiv, V1", {"", "", "ARXIV", "", "Ames A", "2020"}},
+      {"Brun B, 2019, Nature, V5, P1", {"", "", "NATURE", "", "Brun B", "2019"}},
+      {"Caro C, 2018, Z\xc3\xbcrich Stud, V2", {"", "", "Z\xc3\xbcRICH STUD", "", "Caro C", "2018"}},
       {"Varga E, 1990, DOING FIELDWORK, P1",
        {"", "Varga E, 1990", "", "DOING FIELDWORK, P1", "Varga E", "1990"}},
       // The journal beyond the 90 characters of CR; author and year come
