@@ -1,8 +1,10 @@
 // The command files for the statistics package (varlbl.sps from the names
 // as selected, labels.sps from the title-cased labels) and matrix.txt, the
 // matrix as comma-delimited text once its blank cells hold 0. The two
-// command files differ on purpose and escape nothing: outside readers
-// know both layouts as they are.
+// command files differ on purpose: outside readers know both layouts as
+// they are. A label is a quoted string to the package, which takes a
+// doubled apostrophe as one inside it; a single one would end the label
+// and spoil every label after it.
 #include "maps/command_files.h"
 
 #include <string>
@@ -23,6 +25,8 @@ int FieldOf(Runtime& rt, const Table& t, std::string_view name) {
   return f;
 }
 
+std::string QuotedLabel(std::string_view label) { return StrTran(label, "'", "''"); }
+
 bool AllBlank(std::string_view bytes) {
   return bytes.find_first_not_of(' ') == std::string_view::npos;
 }
@@ -35,10 +39,11 @@ void WriteLabelLines(Runtime& rt, Table& words, bool stored) {
   if (var < 0 || word < 0) return;
   for (; !words.Eof(); words.Skip(1)) {
     if (stored) {
-      rt.channels().LineOut(std::string(words.Raw(var)) + "'" + std::string(words.Raw(word)) +
+      rt.channels().LineOut(std::string(words.Raw(var)) + "'" + QuotedLabel(words.Raw(word)) +
                             "'/");
     } else {
-      rt.channels().LineOut(Trim(words.Raw(var)) + " '" + Trim(words.Raw(word)) + "' /");
+      rt.channels().LineOut(Trim(words.Raw(var)) + " '" + QuotedLabel(Trim(words.Raw(word))) +
+                            "' /");
     }
     rt.Poll();
   }

@@ -107,8 +107,9 @@ TEST_F(CommandFilesTest, ThreeJournalsThroughTheRun) {
                             {one, one, z}, {z, one, one}, {z, one, one}, {z, one, z}}));
 }
 
-// varlbl.sps walks the name index, labels.sps the records; apostrophes and
-// bytes above 127 pass unchanged; old files are replaced, not extended.
+// varlbl.sps walks the name index, labels.sps the records; an apostrophe
+// is doubled, as a quoted label needs it, and bytes above 127 pass
+// unchanged; old files are replaced, not extended.
 TEST_F(CommandFilesTest, IndexOrderRecordOrderAndNamesAsTheyAre) {
   const std::string high = "\xC9TUDES LITT";
   WriteWords(rt(), {"ZETA J", "O'BRIEN REV", high, "ACTA"});
@@ -127,14 +128,15 @@ TEST_F(CommandFilesTest, IndexOrderRecordOrderAndNamesAsTheyAre) {
   OpenWordsIndexed();
   WriteLabelFile(rt());
   EXPECT_EQ(f.dir.Read("varlbl.sps"),
-            ChannelFile({kGetLine, "Variable labels ", "v4 'ACTA' /", "v2 'O'BRIEN REV' /",
+            ChannelFile({kGetLine, "Variable labels ", "v4 'ACTA' /", "v2 'O''BRIEN REV' /",
                          "v1 'ZETA J' /", "v3 '" + high + "' /", "."}));
 
   rt().channels().SetConsole("off");  // as the network files leave it
   WriteLabelsAndMatrix(rt());
   EXPECT_EQ(f.dir.Read("labels.sps"),
             ChannelFile({"Variable labels ", "v1   '" + Pad("ZETA J", 40) + "'/",
-                         "v2   '" + Pad("O'BRIEN REV", 40) + "'/", "v3   '" + Pad(high, 40) + "'/",
+                         "v2   'O''BRIEN REV" + std::string(29, ' ') + "'/",
+                         "v3   '" + Pad(high, 40) + "'/",
                          "v4   '" + Pad("ACTA", 40) + "'/", "."}));
   EXPECT_EQ(f.dir.Read("matrix.txt"), "0,3,0,0\r\n2,0,0,1\r\n\x1A");
   ExpectBlankScreen();

@@ -20,6 +20,8 @@ const std::string kBinary = VELLORIN_BINARY;
 // introduction, and the statistics screen's final key wait.
 constexpr const char* kKeys = "k\\rkd";
 
+bool HavePspp() { return Shell("command -v pspp >/dev/null 2>&1 && echo yes") == "yes\n"; }
+
 // Runs the program in dir; its exit code.
 int RunProgram(const TempDir& dir) {
   int status = 0;
@@ -97,6 +99,46 @@ TEST(JournalMapsEndToEnd, BundledSampleWritesEveryExport) {
   ASSERT_FALSE(rows.empty());
   const std::regex row("\\d+(,\\d+){" + std::to_string(n - 1) + "}");
   for (const std::string& r : rows) EXPECT_TRUE(std::regex_match(r, row)) << r;
+}
+
+// Cited sources that differ in letter case only are one journal; a name
+// with an apostrophe arrives whole in both command files, and the
+// statistics package takes every label of labels.sps.
+TEST(JournalMapsEndToEnd, OneJournalPerNameAndLabelsThatQuote) {
+  TempDir dir;
+  dir.Write("data.txt",
+            "FN Made-up export\nVR 1.0\n"
+            "PT J\nCR Ames A, 2020, arXiv, V1\n   Dunn D, 1990, NOUV REV D'OPTIQUE APPL, V4\nER\n\n"
+            "PT J\nCR Bell B, 2021, ARXIV, V2\n   Eng E, 1991, NOUV REV D'OPTIQUE APPL, V5\nER\n\n"
+            "PT J\nCR Cole C, 2019, Arxiv, V3\nER\n\nEF\n");
+  ASSERT_EQ(RunProgram(dir), 0) << dir.Read(".stderr");
+  EXPECT_EQ(Lines(dir.Read("coocc.dat"))[0], "*Vertices 2");
+  EXPECT_EQ(dir.Read("matrix.txt"), "1,1\r\n1,1\r\n1,0\r\n\x1A");
+
+  const std::vector<std::string> v = Lines(dir.Read("varlbl.sps"));
+  ASSERT_EQ(v.size(), 5u);
+  EXPECT_EQ(v[2], "v1 'ARXIV' /");
+  EXPECT_EQ(v[3], "v2 'NOUV REV D''OPTIQUE APPL' /");
+  const std::vector<std::string> l = Lines(dir.Read("labels.sps"));
+  ASSERT_EQ(l.size(), 4u);
+  EXPECT_EQ(l[1].substr(0, 6), "v1   '");
+  EXPECT_NE(l[2].find("''"), std::string::npos) << l[2];
+  EXPECT_EQ(l[2].size(), 49u) << l[2];  // the label's 40 characters and one more quote
+
+  if (!HavePspp()) GTEST_SKIP() << "pspp is not installed";
+  // The package stops at a 0x1A, so the copies it reads end before it.
+  const std::string labels = dir.Read("labels.sps");
+  const std::string matrix = dir.Read("matrix.txt");
+  dir.Write("l.sps", labels.substr(0, labels.size() - 1));
+  dir.Write("m.txt", matrix.substr(0, matrix.size() - 1));
+  dir.Write("run.sps",
+            "DATA LIST LIST FILE='m.txt' /v1 v2.\nINCLUDE FILE='l.sps'.\nDISPLAY LABELS.\n");
+  int status = 0;
+  const std::string out =
+      Shell("cd '" + dir.path() + "' && pspp -O format=csv run.sps 2>&1", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("v1,1,Arxiv"), std::string::npos) << out;
+  EXPECT_NE(out.find("v2,2,Nouv Rev D'optique Appl"), std::string::npos) << out;
 }
 
 }  // namespace
