@@ -42,8 +42,11 @@ sample: program
 	cp examples/data.txt $(SAMPLE)/data.txt
 	cd $(SAMPLE) && $(abspath $(BUILD))/vellorin
 
-# Puts the program on the PATH: $(PREFIX)/bin/vellorin.
-install: program
+# Puts the program on the PATH: $(PREFIX)/bin/vellorin. It builds the
+# program only when there is none, so `sudo make install` after a build
+# leaves the build folder alone.
+install:
+	@[ -x $(BUILD)/vellorin ] || $(MAKE) --no-print-directory program
 	cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
 # Builds and runs the benchmarks.
