@@ -2,28 +2,52 @@
 # fresh machine (Debian packages included).
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# Where `make install` puts bin/vellorin.
+PREFIX ?= /usr/local
+# The folder `make sample` runs the program in.
+SAMPLE ?= scratch/sample
+# Extra options for the CMake configure step, e.g. -DVELLORIN_TESTS=OFF.
+CMAKE_FLAGS ?=
 
-.PHONY: all build test sample bench deps clean
+.PHONY: all build program configure test sample install bench deps deps-build clean
 
 all: build
 
+# What the tests need, and what the build needs.
 deps:
 	@./.ci/deps
 
-build:
-	cmake -S . -B $(BUILD) -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+deps-build:
+	@./.ci/deps build
+
+configure:
+	cmake -S . -B $(BUILD) -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+
+# The program with its tests (when GoogleTest is there).
+build: deps-build configure
 	cmake --build $(BUILD) -j$(JOBS)
+
+# The program alone: $(BUILD)/vellorin.
+program: deps-build configure
+	cmake --build $(BUILD) -j$(JOBS) --target vellorin
 
 # Builds and runs every test.
 test: deps build
-	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j$(JOBS)
 
-# Builds the program and runs it on the bundled sample export in a scratch
-# folder (scratch/sample), where its output files stay.
-sample: build
-	rm -rf scratch/sample && mkdir -p scratch/sample
-	cp examples/data.txt scratch/sample/data.txt
-	cd scratch/sample && ../../$(BUILD)/vellorin
+# Builds the program alone and runs it on the bundled sample export in a
+# scratch folder ($(SAMPLE)), where its output files stay.
+sample: program
+	rm -rf $(SAMPLE) && mkdir -p $(SAMPLE)
+	cp examples/data.txt $(SAMPLE)/data.txt
+	cd $(SAMPLE) && $(abspath $(BUILD))/vellorin
+
+# Puts the program on the PATH: $(PREFIX)/bin/vellorin. It builds the
+# program only when there is none, so `sudo make install` after a build
+# leaves the build folder alone.
+install:
+	@[ -x $(BUILD)/vellorin ] || $(MAKE) --no-print-directory program
+	cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
 # Builds and runs the benchmarks.
 bench: build
