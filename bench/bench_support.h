@@ -1,0 +1,167 @@
+// What the benchmarks share: a stopwatch, processor time and peak memory
+// of this process, a file system that counts the calls and bytes that pass
+// through it, the synthetic exports they run on (made once and kept under
+// bench-data beside the binaries) and shell commands with their output.
+#ifndef VELLORIN_BENCH_BENCH_SUPPORT_H_
+#define VELLORIN_BENCH_BENCH_SUPPORT_H_
+
+#include <sys/resource.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "tables/file_system.h"
+
+namespace vellorin::bench {
+
+namespace fsys = std::filesystem;
+
+class Stopwatch {
+ public:
+  double Seconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+// Processor time of this process so far: user and system.
+struct CpuTime {
+  double user = 0, system = 0;
+};
+inline CpuTime Cpu() {
+  struct rusage usage;
+  ::getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
+}
+
+inline long PeakMegabytes() {
+  struct rusage usage;
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024;
+}
+
+// The calls that reach the files, and their bytes.
+struct IoCount {
+  uint64_t calls = 0;  // opens, creates, reads, writes, sizes, truncations, removals
+  uint64_t read = 0, written = 0;
+};
+
+// Passes everything to another file system and counts what passes.
+class CountingFileSystem : public FileSystem {
+ public:
+  explicit CountingFileSystem(FileSystem& base) : base_(base) {}
+  const IoCount& count() const { return count_; }
+
+  int Open(const std::string& name, bool writable, bool exclusive,
+           std::unique_ptr<File>* out) override {
+    ++count_.calls;
+    return Wrap(base_.Open(name, writable, exclusive, out), out);
+  }
+  int Create(const std::string& name, bool exclusive, std::unique_ptr<File>* out) override {
+    ++count_.calls;
+    return Wrap(base_.Create(name, exclusive, out), out);
+  }
+  bool Exists(const std::string& pattern) override {
+    ++count_.calls;
+    return base_.Exists(pattern);
+  }
+  int Remove(const std::string& name) override {
+    ++count_.calls;
+    return base_.Remove(name);
+  }
+
+ private:
+  class CountingFile : public File {
+   public:
+    CountingFile(std::unique_ptr<File> inner, IoCount& count)
+        : inner_(std::move(inner)), count_(count) {}
+    int ReadAt(uint64_t o, void* b, size_t n, size_t* got) override {
+      ++count_.calls;
+      const int rc = inner_->ReadAt(o, b, n, got);
+      count_.read += *got;
+      return rc;
+    }
+    int WriteAt(uint64_t o, const void* b, size_t n) override {
+      ++count_.calls;
+      count_.written += n;
+      return inner_->WriteAt(o, b, n);
+    }
+    int Size(uint64_t* s) override {
+      ++count_.calls;
+      return inner_->Size(s);
+    }
+    int Truncate(uint64_t s) override {
+      ++count_.calls;
+      return inner_->Truncate(s);
+    }
+    int Sync() override { return inner_->Sync(); }
+
+   private:
+    std::unique_ptr<File> inner_;
+    IoCount& count_;
+  };
+
+  int Wrap(int rc, std::unique_ptr<File>* out) {
+    if (rc == 0) *out = std::make_unique<CountingFile>(std::move(*out), count_);
+    return rc;
+  }
+
+  FileSystem& base_;
+  IoCount count_;
+};
+
+// The folder the benchmarks keep their inputs in, and the shared tools.
+struct Places {
+  fsys::path data;   // bench-data beside the binary
+  fsys::path tools;  // ../shared/tools of the project
+};
+inline Places FindPlaces(const char* argv0) {
+  const fsys::path build = fsys::canonical(fsys::path(argv0)).parent_path();
+  return {build / "bench-data", build.parent_path().parent_path() / "shared" / "tools"};
+}
+
+// A synthetic export of `records` records (seed 1, pool of 1,000
+// journals), made once; false when the generator cannot run.
+inline bool MakeExport(const Places& places, int records, const fsys::path& file) {
+  if (fsys::exists(file)) return true;
+  fsys::create_directories(file.parent_path());
+  Stopwatch watch;
+  const fsys::path part = file.string() + ".part";
+  const std::string command = "python3 '" + (places.tools / "wos-synth").string() +
+                              "' --records " + std::to_string(records) +
+                              " --seed 1 --journals 1000 --out '" + part.string() + "'";
+  if (std::system(command.c_str()) != 0) return false;
+  fsys::rename(part, file);
+  std::printf("(made %s in %.1f s)\n", file.filename().c_str(), watch.Seconds());
+  return true;
+}
+
+// Runs a shell command; its standard output.
+inline std::string Shell(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  const int rc = ::pclose(p);
+  if (status) *status = rc;
+  return out;
+}
+
+inline double Megabytes(uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }
+
+}  // namespace vellorin::bench
+
+#endif  // VELLORIN_BENCH_BENCH_SUPPORT_H_
