@@ -70,8 +70,6 @@ std::vector<Stage> Stages(CosineStatistics& stats) {
          rt.ClearAll();
          RunReferencePass(rt);
          rt.CloseAll();
-         CompleteReferences(rt);
-         rt.CloseAll();
          return true;
        }},
       {"keyword split (de, id, wc)",

@@ -6,6 +6,9 @@
 namespace vellorin {
 namespace {
 
+// Lines gathered for a channel file are written once this much waits.
+constexpr size_t kGatherBytes = 1 << 20;
+
 bool HasExtension(std::string_view name) {
   const size_t slash = name.find_last_of('/');
   const size_t dot = name.find_last_of('.');
@@ -49,16 +52,30 @@ void Channels::Emit(const std::string& bytes) {
   }
 }
 
+void Channels::SwitchChannel(std::string_view value, Channel& channel) {
+  Switch(value, &channel.on);
+  if (!channel.on && channel.file) Flush(channel);
+}
+
+void Channels::WriteTo(Channel& channel, std::string_view bytes) {
+  channel.gathered.append(bytes);
+  if (channel.gathered.size() >= kGatherBytes) Flush(channel);
+}
+
 // A failed write into a channel file is not reported.
-void Channels::WriteTo(Channel& channel, const std::string& bytes) {
-  if (channel.file->WriteAt(channel.offset, bytes.data(), bytes.size()) == 0) {
-    channel.offset += bytes.size();
+void Channels::Flush(Channel& channel) {
+  if (channel.gathered.empty()) return;
+  if (channel.file->WriteAt(channel.offset, channel.gathered.data(), channel.gathered.size()) ==
+      0) {
+    channel.offset += channel.gathered.size();
   }
+  channel.gathered.clear();
 }
 
 void Channels::Close(Channel& channel, bool end_byte) {
   if (!channel.file) return;
   if (end_byte) WriteTo(channel, "\x1A");
+  Flush(channel);
   channel.file.reset();
   channel.name.clear();
   channel.offset = 0;
@@ -110,6 +127,9 @@ void Channels::SetPrintFile(std::string_view name) {
 
 int Channels::KeyWait(const std::string* prompt) {
   LineOut(prompt ? std::string_view(*prompt) : std::string_view("Press any key to continue..."));
+  // What the files hold is whole while the user is asked for a key.
+  if (alternate_.file) Flush(alternate_);
+  if (print_.file) Flush(print_);
   const int key = console_.ReadKey();
   if (IsPrintable(key)) LineOutNoEol(std::string(1, static_cast<char>(key)));
   return key;

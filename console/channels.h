@@ -3,8 +3,11 @@
 // is on. Every line output is CR LF followed by its texts, so a file
 // written this way begins with an empty line. The alternate channel ends
 // its file with one 0x1A when it closes it; the print channel does not.
-// Writes go through at once, so a run that ends early leaves everything
-// written so far in the files.
+// A channel file's lines are gathered and written in large pieces, and
+// whatever is gathered is written when the channel is switched off, when
+// the program waits for a key and when the file is closed, which every
+// end of a run does; so a run that ends early leaves everything written
+// so far in the files.
 #ifndef VELLORIN_CONSOLE_CHANNELS_H_
 #define VELLORIN_CONSOLE_CHANNELS_H_
 
@@ -37,8 +40,10 @@ class Channels {
   // Switch values: "on" in any case turns a switch on, a text beginning
   // with "off" in any case turns it off, anything else leaves it.
   void SetConsole(std::string_view value) { Switch(value, &console_on_); }
-  void SetAlternate(std::string_view value) { Switch(value, &alternate_.on); }
-  void SetPrint(std::string_view value) { Switch(value, &print_.on); }
+  // A channel switched off writes what it has gathered: its file is whole
+  // until the channel is switched on again.
+  void SetAlternate(std::string_view value) { SwitchChannel(value, alternate_); }
+  void SetPrint(std::string_view value) { SwitchChannel(value, print_); }
   bool console_on() const { return console_on_; }
   bool alternate_on() const { return alternate_.on; }
   bool print_on() const { return print_.on; }
@@ -66,13 +71,16 @@ class Channels {
     bool on = false;
     std::string name;
     std::unique_ptr<File> file;
-    uint64_t offset = 0;
+    uint64_t offset = 0;            // where the gathered bytes go
+    std::string gathered;
     bool pending_fallback = false;  // print channel: try "LPT1" next time
   };
 
   static void Switch(std::string_view value, bool* flag);
+  static void SwitchChannel(std::string_view value, Channel& channel);
   void Emit(const std::string& bytes);
-  void WriteTo(Channel& channel, const std::string& bytes);
+  void WriteTo(Channel& channel, std::string_view bytes);
+  static void Flush(Channel& channel);
   void Close(Channel& channel, bool end_byte);
   void OpenFile(Channel& channel, std::string name, int code, bool print);
 

@@ -93,18 +93,28 @@ void LinkAuthors(Runtime& rt, std::string& vcsau, const std::string& vnr, int n)
   WorkAreas& areas = rt.areas();
   areas.Select(kLinkArea);
   rt.At();
-  areas.Use("csau");
+  // csau stays open from one group to the next: opening it anew for every
+  // group would only read and rewrite its header each time.
   Table* csau = areas.At(kLinkArea);
+  if (csau == nullptr || csau->Alias() != "CSAU") {
+    areas.Use("csau");
+    csau = areas.At(kLinkArea);
+  }
   Table* full = areas.At(kFullNameArea);
   Table* short_names = areas.At(kShortNameArea);
   // A table that could not be opened has had its answer already.
   if (csau != nullptr && full != nullptr && short_names != nullptr) {
     Linker linker(rt, *csau, Authors(full), Authors(short_names), vnr, n);
     vcsau = Substr(vcsau, 2) + ";";
-    for (size_t semi = vcsau.find(';'); semi != std::string::npos; semi = vcsau.find(';')) {
-      std::string vau = LTrim(std::string_view(vcsau).substr(0, semi));
-      vcsau.erase(0, semi + 1);
-      linker.LinkName(std::move(vau));
+    // The names one by one, each before its ";"; the group is walked, not
+    // cut down name by name, so a group of thousands of names costs its
+    // length once.
+    const std::string_view group(vcsau);
+    size_t from = 0;
+    for (size_t semi = group.find(';'); semi != std::string_view::npos;
+         semi = group.find(';', from)) {
+      linker.LinkName(LTrim(group.substr(from, semi - from)));
+      from = semi + 1;
     }
   }
   vcsau.clear();

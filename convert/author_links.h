@@ -20,8 +20,8 @@ inline constexpr int kShortNameArea = 9;
 
 // `vcsau` is the author group as the address line gives it before its
 // first "]" (the "[" included); it is consumed and empty on return. `vnr`
-// is the document key, `n` the address number. Reopens csau in area 3 and
-// returns with area 5 current; af and au stay where the last lookup left
+// is the document key, `n` the address number. Opens csau in area 3 when
+// it is not open there already, and returns with area 5 current; af and au stay where the last lookup left
 // them.
 void LinkAuthors(Runtime& rt, std::string& vcsau, const std::string& vnr, int n);
 

@@ -93,9 +93,6 @@ void ReferenceStages(Runtime& rt) {
   rt.At();
   RunReferencePass(rt);
   rt.CloseAll();
-  rt.At();
-  CompleteReferences(rt);
-  rt.CloseAll();
 }
 
 void ClosingStages(Runtime& rt, void (*category_profile)(Runtime&)) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "convert/line_cursor.h"
 #include "convert/reference_parse.h"
@@ -30,7 +31,7 @@ constexpr size_t kNameWidth = 80;
 enum class Join {
   kList,      // joined, cut by the field
   kFunding,   // as kList, and the whole text trimmed into a memo field
-  kAbstract,  // joined, untrimmed, into a memo field at every line
+  kAbstract,  // joined, untrimmed, into a memo field
   kSource,    // joined and trimmed, cut by the field
   kName,      // one record per line in the tag's own table
 };
@@ -93,6 +94,7 @@ class MultiLineWalk {
     while (!line_.Eof()) {
       const std::string_view tag = line_.Tag();
       if (tag == kDocumentTag) {
+        StoreMemos();
         core_.Skip();
         key_.assign(core_.Raw(key_field_));
         line_.Next();
@@ -106,11 +108,15 @@ class MultiLineWalk {
       // The line that ends the group is dispatched next, not passed over.
       StartGroup(rule);
       line_.Next();
+      bool continued = false;
       while (line_.AtContinuation()) {
         ContinueGroup(rule);
+        continued = true;
         line_.Next();
       }
+      EndGroup(rule, continued);
     }
+    StoreMemos();
   }
 
  private:
@@ -131,7 +137,7 @@ class MultiLineWalk {
     // included; the field's width cuts it.
     text_.clear();
     line_.AppendWholeLine(text_);
-    core_.Put(field_[rule], std::string_view(text_));
+    if (kRules[rule].join != Join::kAbstract) core_.Put(field_[rule], std::string_view(text_));
   }
 
   void ContinueGroup(size_t rule) {
@@ -147,10 +153,39 @@ class MultiLineWalk {
     text_.push_back(' ');
     line_.AppendWholeLine(text_);
     if (join == Join::kSource) text_.resize(TrimEnd(text_).size());
-    // Every line of an abstract is a memo write of its own, so the memo
-    // file keeps each version of the text joined so far.
-    core_.Put(field_[rule], std::string_view(text_));
-    if (join == Join::kFunding) core_.Put(long_field_[rule], TrimEnd(text_));
+    if (join != Join::kAbstract) core_.Put(field_[rule], std::string_view(text_));
+  }
+
+  // The memo texts wait for the end of the document, so that core.dbt
+  // gets each document's final texts once: the abstract of its last AB
+  // group, and the whole funding text of its last FU or FX group that ran
+  // over a continuation line.
+  void EndGroup(size_t rule, bool continued) {
+    const Join join = kRules[rule].join;
+    if (join == Join::kAbstract) {
+      Memo(field_[rule]).assign(text_);
+    } else if (join == Join::kFunding && continued) {
+      Memo(long_field_[rule]).assign(TrimEnd(text_));
+    }
+  }
+
+  std::string& Memo(int field) {
+    for (PendingMemo& m : memos_) {
+      if (m.field == field) {
+        m.due = true;
+        return m.text;
+      }
+    }
+    memos_.push_back({field, true, {}});
+    return memos_.back().text;
+  }
+
+  void StoreMemos() {
+    for (PendingMemo& m : memos_) {
+      if (!m.due) continue;
+      core_.Put(m.field, std::string_view(m.text));
+      m.due = false;
+    }
   }
 
   // One record per line of the export, however many pieces it was broken
@@ -182,6 +217,13 @@ class MultiLineWalk {
   std::string key_;   // the current document's key
   std::string text_;  // the value joined so far
   std::string name_;  // one line of an author, full name or e-mail group
+  // A memo field's text waiting for the end of its document.
+  struct PendingMemo {
+    int field;
+    bool due;
+    std::string text;
+  };
+  std::vector<PendingMemo> memos_;
   int64_t ordinal_ = 0;
 };
 

@@ -276,38 +276,45 @@ TEST(MultiLinePassTest, AbstractPiecesMeetExactly) {
                 std::string(198, ' '));
 }
 
-// Every line of an abstract writes the text joined so far at the next free
-// block; a later memo field follows the last version.
-TEST(MultiLinePassTest, MemoFileHoldsEveryVersionOfTheAbstract) {
+// core.dbt holds each document's final memo texts once, one after the
+// other from block 1: no version of a text joined so far, no text of an
+// earlier group that a later one replaced.
+TEST(MultiLinePassTest, MemoFileHoldsEachDocumentsFinalTextsOnce) {
   RuntimeFixture f;
   const std::string a(199, 'a'), b(199, 'b'), c(199, 'c'), d(199, 'd');
   const std::string tail(11, ' ');  // a 199-character value filled to 210
-  RunPass(f, Document({{"AB ", a},
-                       {"   ", b},
-                       {"   ", c},
-                       {"   ", d},
-                       {"FU ", "F"},
-                       {"   ", "G"}}));
-  const std::string v1 = a + tail;                          // 210: block 1
-  const std::string v2 = a + " " + b + tail;                // 410: block 2
-  const std::string v3 = a + " " + b + " " + c + tail;      // 610: blocks 3-4
-  const std::string v4 = a + " " + b + " " + c + " " + d + tail;  // 810: blocks 5-6
-  std::string want = MemoFile::EncodeHeader(8);
+  RunPass(f,
+          {{"PT ", "J"},
+           {"AB ", "Replaced by the next group"},
+           {"AB ", a},
+           {"   ", b},
+           {"   ", c},
+           {"   ", d},
+           {"FU ", "F"},
+           {"   ", "G"},
+           {"PT ", "J"},
+           {"FX ", "X"},
+           {"   ", "Y"},
+           {"FX ", "one line: the memo stays"}},
+          2);
+  const std::string ab = a + " " + b + " " + c + " " + d + tail;  // 810: blocks 1-2
+  std::string want = MemoFile::EncodeHeader(5);
   const auto place = [&want](uint32_t block, const std::string& text) {
     want.resize(block * MemoFile::kBlockSize, '\0');
     want += text + "\x1a\x1a";
   };
-  place(1, v1);
-  place(2, v2);
-  place(3, v3);
-  place(5, v4);
-  place(7, "F G");  // FU_LONG
+  place(1, ab);
+  place(3, "F G");  // FU_LONG of n1
+  place(4, "X Y");  // FX_LONG of n2
   EXPECT_EQ(f.dir.Read("core.dbt"), want);
 
   std::unique_ptr<Table> core = Reopen(f, "core");
-  EXPECT_EQ(core->Raw(core->FieldIndex("AB")), "         5");
-  EXPECT_EQ(core->Raw(core->FieldIndex("FU_LONG")), "         7");
-  EXPECT_EQ(core->Text(core->FieldIndex("AB")), v4);
+  EXPECT_EQ(core->Raw(core->FieldIndex("AB")), "         1");
+  EXPECT_EQ(core->Raw(core->FieldIndex("FU_LONG")), "         3");
+  core->GoTo(2);
+  EXPECT_EQ(core->Raw(core->FieldIndex("AB")), std::string(10, ' '));
+  EXPECT_EQ(core->Text(core->FieldIndex("FX_LONG")), "X Y");
+  EXPECT_EQ(Trimmed(*core, "FX"), "one line: the memo stays");
 }
 
 TEST(MultiLinePassTest, OneRecordPerLineOfAuthorsNamesAndAddresses) {

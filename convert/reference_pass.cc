@@ -2,9 +2,11 @@
 // record per line of every CR field, rejoining a line that the
 // pre-processing broke and a DOI that the export put on the next line,
 // with the cited journal's name in upper case, so that one journal is one
-// name however the citing papers spell its letter case; and
-// the post-pass over cr alone that adds the cited author and year and drops
-// the references that came out empty. The parsing itself is in
+// name however the citing papers spell its letter case. Each record is
+// written whole as the post-pass over cr would leave it: the journal name
+// cut at its first run of three blanks, the cited author and year, and no
+// record for a reference that the post-pass would delete, so cr is
+// written once and needs no pack. The parsing itself is in
 // reference_parse.cc.
 #include "convert/reference_pass.h"
 
@@ -36,6 +38,14 @@ bool IsEmptyReference(std::string_view cr) {
   return cr[0] == ' ' && TrimEnd(cr).empty();
 }
 
+// A text as a character field of `width` stores it: cut, and filled with
+// blanks.
+std::string_view Stored(std::string_view text, size_t width, std::string& buffer) {
+  buffer.assign(text.substr(0, width));
+  buffer.resize(width, ' ');
+  return buffer;
+}
+
 class ReferenceWalk {
  public:
   ReferenceWalk(Runtime& rt, Table& data, Table& core, Table& cr)
@@ -45,6 +55,9 @@ class ReferenceWalk {
     cr_field_ = cr.FieldIndex("CR");
     journal_field_ = cr.FieldIndex("JOURNALCR");
     doi_field_ = cr.FieldIndex("DOI");
+    author_field_ = cr.FieldIndex("RAU");
+    year_field_ = cr.FieldIndex("RPY");
+    cr_width_ = cr_field_ < 0 ? 0 : static_cast<size_t>(cr.Field(cr_field_).width);
   }
 
   void Run() {
@@ -83,13 +96,21 @@ class ReferenceWalk {
       text_.append(TrimBoth(doi_line_));
     }
     const DoiSplit split = SplitDoi(text_);
-    rt_.At();
-    cr_.Append();
-    const std::string journal = Upper(Left(JournalCandidate(split.text), kStoredJournal));
-    cr_.Put(cr_field_, Left(split.text, kStoredText));
-    cr_.Put(journal_field_, std::string_view(journal));
-    cr_.Put(key_field_, std::string_view(key_));
-    cr_.Put(doi_field_, Left(split.doi, kStoredText));
+    const std::string_view stored = Stored(Left(split.text, kStoredText), cr_width_, cr_text_);
+    if (!IsEmptyReference(stored)) {
+      rt_.At();
+      cr_.Append();
+      cr_.Put(cr_field_, stored);
+      Stored(Upper(Left(JournalCandidate(split.text), kStoredJournal)), kStoredJournal, journal_);
+      cr_.Put(journal_field_, CutAtThreeBlanks(journal_));
+      cr_.Put(key_field_, std::string_view(key_));
+      cr_.Put(doi_field_, Left(split.doi, kStoredText));
+      const CitedAuthor cited = ReadCitedAuthor(stored);
+      if (cited.found) {
+        cr_.Put(author_field_, cited.author);
+        if (cited.year.value() > 0) cr_.Put(year_field_, cited.year);
+      }
+    }
     line_.Next();
   }
 
@@ -99,41 +120,13 @@ class ReferenceWalk {
   Table& cr_;
   int core_key_field_ = -1;
   int key_field_ = -1, cr_field_ = -1, journal_field_ = -1, doi_field_ = -1;
+  int author_field_ = -1, year_field_ = -1;
+  size_t cr_width_ = 0;
   std::string key_;
   std::string text_;      // reused for every reference
   std::string doi_line_;  // the line a DOI was carried to
-};
-
-// The post-pass on one record: the three-blank cut of the journal name,
-// the cited author and year, and the mark of a reference that is empty.
-class Completion {
- public:
-  explicit Completion(Table& cr)
-      : cr_(cr),
-        text_field_(cr.FieldIndex("CR")),
-        author_field_(cr.FieldIndex("RAU")),
-        year_field_(cr.FieldIndex("RPY")),
-        journal_field_(cr.FieldIndex("JOURNALCR")) {}
-
-  void Complete() {
-    const std::string_view stored = cr_.Raw(journal_field_);
-    const std::string_view cut = CutAtThreeBlanks(stored);
-    if (cut.size() != stored.size()) {
-      journal_.assign(cut);  // the cut views the record that the write changes
-      cr_.Put(journal_field_, std::string_view(journal_));
-    }
-    const CitedAuthor cited = ReadCitedAuthor(cr_.Raw(text_field_));
-    if (cited.found) {
-      cr_.Put(author_field_, cited.author);
-      if (cited.year.value() > 0) cr_.Put(year_field_, cited.year);
-    }
-    if (IsEmptyReference(cr_.Raw(text_field_))) cr_.Delete();
-  }
-
- private:
-  Table& cr_;
-  int text_field_, author_field_, year_field_, journal_field_;
-  std::string journal_;
+  std::string cr_text_;   // the reference as CR stores it
+  std::string journal_;   // the journal name as JOURNALCR stores it
 };
 
 }  // namespace
@@ -150,26 +143,7 @@ void RunReferencePass(Runtime& rt) {
   Table* cr = areas.At(kCrArea);
   // A table that could not be opened has had its answer from the failure
   // handler already; without it there is nothing to walk or to fill.
-  if (data == nullptr || core == nullptr || cr == nullptr) return;
-  ReferenceWalk(rt, *data, *core, *cr).Run();
-}
-
-void CompleteReferences(Runtime& rt) {
-  WorkAreas& areas = rt.areas();
-  rt.CloseAll();
-  areas.Select(kDataArea);
-  rt.At();
-  if (!areas.Use("cr")) return;
-  Table& cr = *areas.Current();
-  Completion completion(cr);
-  // The cut, the author and year, and the deletion mark touch different
-  // fields and read nothing the others write, so one walk does all three.
-  for (cr.GoTop(); !cr.Eof(); cr.Skip()) {
-    rt.Poll();
-    completion.Complete();
-  }
-  rt.At();
-  cr.Pack();
+  if (data != nullptr && core != nullptr && cr != nullptr) ReferenceWalk(rt, *data, *core, *cr).Run();
   rt.CloseAll();
 }
 

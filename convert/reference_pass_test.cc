@@ -39,7 +39,6 @@ std::vector<Cited> Convert(RuntimeFixture& f, const std::vector<Line>& lines) {
   CreateCoreWithKeys(f.rt->env(), documents);
   CreateTable(f.rt->env(), "cr", CrSchema(), {});
   RunReferencePass(*f.rt);
-  CompleteReferences(*f.rt);
   for (int area = 1; area <= WorkAreas::kMaxAreas; ++area) {
     EXPECT_EQ(f.rt->areas().At(area), nullptr) << "area " << area << " left open";
   }
@@ -229,28 +228,25 @@ TEST(ReferencePassTest, PostPassDropsEmptyReferencesAndPacks) {
   EXPECT_EQ(cr->RecCount(), 3);  // packed, not only marked
 }
 
+// The cut looks at the name as its 40-character field stores it, so the
+// blanks that fill the field count towards a run of three.
 TEST(ReferencePassTest, CitedJournalCutAtItsFirstRunOfThreeBlanks) {
   const struct {
-    std::string stored;
+    std::string name;
     std::string want;
   } kCases[] = {
       {"J APPL TEXT STUD", "J APPL TEXT STUD"},
       {"HARB  TIDE   RES    SUPPL", "HARB  TIDE"},
-      {std::string(37, 'x') + "   ", std::string(37, 'x')},
-      {std::string(38, 'x') + "  ", std::string(38, 'x')},
-      {"", ""},
+      {std::string(37, 'X'), std::string(37, 'X')},
+      {std::string(38, 'X'), std::string(38, 'X')},
+      {std::string(45, 'X'), std::string(40, 'X')},
   };
+  std::vector<Line> lines = {{"PT ", "J"}};
+  for (const auto& c : kCases) lines.push_back({"CR ", "Abel A, 2001, " + c.name + ", V1"});
   RuntimeFixture f;
-  std::vector<std::vector<std::string>> rows;
-  for (const auto& c : kCases) rows.push_back({"n1", "X", "", "", c.stored});
-  CreateTable(f.rt->env(), "cr", CrSchema(), rows);
-  CompleteReferences(*f.rt);
-  std::unique_ptr<Table> cr = Table::Open(f.rt->env(), "cr");
-  ASSERT_EQ(cr->RecCount(), static_cast<int64_t>(std::size(kCases)));
-  for (const auto& c : kCases) {
-    EXPECT_EQ(Trimmed(*cr, "JOURNALCR"), c.want) << c.stored;
-    cr->Skip();
-  }
+  const std::vector<Cited> got = Convert(f, lines);
+  ASSERT_EQ(got.size(), std::size(kCases));
+  for (size_t k = 0; k < got.size(); ++k) EXPECT_EQ(got[k].journal, kCases[k].want) << k;
 }
 
 TEST(ReferenceParseTest, SplitMarkersAndTrims) {

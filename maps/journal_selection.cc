@@ -2,7 +2,10 @@
 // the references whose names the rules drop, copies the survivors into cr1
 // in name order, marks there the journals at or below the threshold, keeps
 // that state in cr2 and packs cr1. The decisions are taken on the names
-// held in memory, by name group; the tables only see the writes they cause.
+// held in memory, by name group, in one walk over cr that also keeps the
+// surviving records trimmed in memory; cr1 and cr2 are then each written
+// once, cr1 already packed, with the bytes the table operations would
+// leave.
 #include "maps/journal_selection.h"
 
 #include <algorithm>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "tables/transfer.h"
+#include "tables/trimmed_records.h"
 
 namespace vellorin {
 namespace {
@@ -24,19 +28,22 @@ constexpr std::string_view kJournalCr = "JOURNALCR";
 constexpr std::string_view kThreshold = "VTHRESH";
 // Names below "A" (blank ones among them) are no journals.
 constexpr unsigned char kFirstJournalByte = 65;
-// References fetched together when cr1 is written.
-constexpr size_t kCopyBlock = 4096;
 
 // The references of cr by name group. A group is every record carrying the
 // same stored name; groups are numbered in the order they are first met.
+// The records not marked by the walk are kept, trimmed, in record order.
 struct NameGroups {
+  explicit NameGroups(const std::vector<FieldDef>& fields) : kept(fields) {}
+
   std::vector<uint32_t> group_of;                      // per record (recno - 1)
   std::vector<uint8_t> marked;                         // per record: its deletion flag
+  std::vector<uint32_t> kept_at;                       // per record: its place in kept
   std::deque<std::string> names;                       // per group, as stored; never moved
   std::vector<uint32_t> size;                          // per group: its records in cr
   std::unordered_map<std::string_view, uint32_t> ids;  // views into names
+  TrimmedRecords kept;
 
-  void Add(std::string_view name, bool is_marked) {
+  void Add(std::string_view name, bool is_marked, std::string_view fields) {
     auto it = ids.find(name);
     if (it == ids.end()) {
       const auto id = static_cast<uint32_t>(names.size());
@@ -46,6 +53,8 @@ struct NameGroups {
     ++size[it->second];
     group_of.push_back(it->second);
     marked.push_back(is_marked ? 1 : 0);
+    kept_at.push_back(static_cast<uint32_t>(kept.size()));
+    if (!is_marked) kept.Add(fields);
   }
 };
 
@@ -73,11 +82,11 @@ void OpenCore(Runtime& rt) {
 
 // The walk of cr in record order: each name cut again, volume numbers
 // marked; what the walk leaves is gathered by name group.
-NameGroups CutNamesAndMarkVolumes(Runtime& rt, Table& cr, int field) {
+void CutNamesAndMarkVolumes(Runtime& rt, Table& cr, int field, NameGroups& groups) {
   rt.At();
-  NameGroups groups;
   groups.group_of.reserve(static_cast<size_t>(cr.RecCount()));
   groups.marked.reserve(static_cast<size_t>(cr.RecCount()));
+  groups.kept_at.reserve(static_cast<size_t>(cr.RecCount()));
   for (cr.GoTop(); !cr.Eof(); cr.Skip(1)) {
     rt.Poll();
     const std::string_view stored = cr.Raw(field);
@@ -87,9 +96,8 @@ NameGroups CutNamesAndMarkVolumes(Runtime& rt, Table& cr, int field) {
       cr.PutRaw(field, std::string(cut));
     }
     if (IsVolume(cut)) cr.Delete();
-    groups.Add(cr.Raw(field), cr.Deleted());
+    groups.Add(cr.Raw(field), cr.Deleted(), cr.Record().substr(1));
   }
-  return groups;
 }
 
 // Group numbers in ascending byte order of their names, the order of the
@@ -120,63 +128,27 @@ std::vector<uint32_t> MarkByNameRules(NameGroups& groups) {
   return newly;
 }
 
-// The unmarked records in name order, equal names in record order: the
-// order of the name index.
+// The survivors of the name rules in name order, equal names in record
+// order (the order of the name index), each as its place among the kept
+// records; `survivors` gets each group's count of them.
 std::vector<uint32_t> SurvivorsInNameOrder(const NameGroups& groups,
-                                           const std::vector<uint32_t>& name_order) {
+                                           const std::vector<uint32_t>& name_order,
+                                           std::vector<uint32_t>* survivors) {
   std::vector<uint32_t> start(groups.names.size(), 0);
-  std::vector<uint32_t> left(groups.names.size(), 0);
+  survivors->assign(groups.names.size(), 0);
   for (uint32_t r = 0; r < groups.group_of.size(); ++r) {
-    if (!groups.marked[r]) ++left[groups.group_of[r]];
+    if (!groups.marked[r]) ++(*survivors)[groups.group_of[r]];
   }
   uint32_t next = 0;
   for (uint32_t g : name_order) {
     start[g] = next;
-    next += left[g];
+    next += (*survivors)[g];
   }
-  std::vector<uint32_t> recnos(next);
+  std::vector<uint32_t> places(next);
   for (uint32_t r = 0; r < groups.group_of.size(); ++r) {
-    if (!groups.marked[r]) recnos[start[groups.group_of[r]]++] = r + 1;
+    if (!groups.marked[r]) places[start[groups.group_of[r]]++] = groups.kept_at[r];
   }
-  return recnos;
-}
-
-// The given records of `source` (none of them marked), in the given order,
-// into a new table of the same fields, made in the lowest empty work area
-// and closed there.
-// The records are fetched a block at a time, in record order but every
-// second one first: the table reads ahead a whole window whenever a record
-// follows the one read before, and the references of one journal often
-// stand next to each other while the rest of that window is not wanted.
-void CopyInOrder(Runtime& rt, Table& source, const std::vector<uint32_t>& recnos,
-                 const std::string& name) {
-  WorkAreas& areas = rt.areas();
-  const int spare = areas.LowestEmpty();
-  if (spare == 0) return;
-  if (!Table::Create(areas.env(), name, source.Fields(), "__DBCOPY")) return;
-  if (!areas.UseIn(spare, name, "__DBCOPY")) return;
-  Table& target = *areas.At(spare);
-  const size_t length = source.RecordLength();
-  std::vector<char> block(kCopyBlock * length);
-  std::vector<std::pair<uint32_t, size_t>> reads;  // record number, slot
-  for (size_t first = 0; first < recnos.size(); first += kCopyBlock) {
-    const size_t n = std::min(kCopyBlock, recnos.size() - first);
-    reads.clear();
-    for (size_t i = 0; i < n; ++i) reads.emplace_back(recnos[first + i], i);
-    std::sort(reads.begin(), reads.end());
-    for (size_t start : {0, 1}) {
-      for (size_t i = start; i < n; i += 2) {
-        source.GoTo(reads[i].first);
-        std::memcpy(&block[reads[i].second * length], source.Record().data(), length);
-      }
-    }
-    for (size_t i = 0; i < n; ++i) {
-      rt.Poll();
-      target.Append();
-      target.PutData(std::string_view(&block[i * length] + 1, length - 1));
-    }
-  }
-  areas.Close(spare);
+  return places;
 }
 
 // The record count of cr1 over 100, times the threshold, in that order.
@@ -187,42 +159,56 @@ double ThresholdCount(Runtime& rt, int64_t record_count) {
   return (static_cast<double>(record_count) / 100.0) * (n != nullptr ? n->value() : 0.0);
 }
 
-// The threshold rule, one name group of cr1 at a time in name order: a
-// group whose count does not pass the threshold count is marked.
-void MarkBelowThreshold(Runtime& rt, Table& cr1) {
-  const double limit = ThresholdCount(rt, cr1.RecCount());
-  const int field = cr1.FieldIndex(kJournalCr);
-  if (field < 0) return;
-  std::string name;
-  std::vector<int64_t> group;
-  cr1.GoTop();
-  while (!cr1.Eof()) {
-    name.assign(cr1.Raw(field));
-    group.clear();
-    for (; !cr1.Eof() && cr1.Raw(field) == name; cr1.Skip(1)) {
-      rt.Poll();
-      group.push_back(cr1.RecNo());
-    }
-    if (static_cast<double>(group.size()) > limit) continue;
-    const int64_t next = cr1.RecNo();  // the next group, or the phantom record
-    for (int64_t r : group) {
-      cr1.GoTo(r);
-      cr1.Delete();
-    }
-    cr1.GoTo(next);
-  }
-}
-
-// cr1 in work area 2, its name index built anew; nullptr when it is not
-// open.
-Table* OpenSurvivors(Runtime& rt) {
+// cr1 made anew with the fields of cr in work area 2, its name index
+// built while it is empty so that each record enters it as it is
+// appended; nullptr when it is not open.
+Table* NewSurvivorTable(Runtime& rt, const std::vector<FieldDef>& fields) {
   rt.At();
   WorkAreas& areas = rt.areas();
   areas.Select(kReferenceArea);
+  areas.CloseCurrent();
+  if (!Table::Create(areas.env(), "cr1", fields, "__DBCOPY")) return nullptr;
   if (!areas.Use("cr1")) return nullptr;
   rt.files().Erase("jcr.ntx");
   areas.Current()->CreateIndex("jcr", "journalcr");
   return areas.Current();
+}
+
+// cr2 made anew with the fields of cr in the lowest empty work area.
+Table* NewCopyTable(Runtime& rt, const std::vector<FieldDef>& fields, int* area) {
+  rt.At();
+  WorkAreas& areas = rt.areas();
+  rt.files().Erase("cr2.dbf");
+  *area = areas.LowestEmpty();
+  if (*area == 0 || !Table::Create(areas.env(), "cr2", fields, "__DBCOPY")) return nullptr;
+  if (!areas.UseIn(*area, "cr2", "__DBCOPY")) return nullptr;
+  return areas.At(*area);
+}
+
+// The survivors in name order into cr2, each group marked there when its
+// count does not pass the threshold count, and the groups that pass into
+// cr1: the tables that marking in cr1, copying it and packing it give.
+void WriteSurvivors(Runtime& rt, const NameGroups& groups, const std::vector<uint32_t>& order,
+                    const std::vector<uint32_t>& survivors, const std::vector<uint32_t>& places,
+                    Table* cr1, Table* cr2, double limit) {
+  std::string fields;
+  size_t at = 0;
+  for (uint32_t g : order) {
+    const bool passes = static_cast<double>(survivors[g]) > limit;
+    for (uint32_t k = 0; k < survivors[g]; ++k, ++at) {
+      rt.Poll();
+      groups.kept.Expand(places[at], fields);
+      if (cr2 != nullptr) {
+        cr2->Append();
+        cr2->PutData(fields);
+        if (!passes) cr2->Delete();
+      }
+      if (cr1 != nullptr && passes) {
+        cr1->Append();
+        cr1->PutData(fields);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -238,24 +224,24 @@ void SelectCitedJournals(Runtime& rt) {
     rt.Read(kJournalCr);  // the failure of an unknown name
     return;
   }
-  NameGroups groups = CutNamesAndMarkVolumes(rt, *cr, field);
+  const std::vector<FieldDef> fields = cr->Fields();
+  NameGroups groups(fields);
+  CutNamesAndMarkVolumes(rt, *cr, field, groups);
   // The name order of cr is worked out in memory, so cr needs no name
   // index of its own: jcr.ntx is built once, over cr1.
-  for (uint32_t r : MarkByNameRules(groups)) {
-    cr->GoTo(r);
-    cr->Delete();
-  }
-  const std::vector<uint32_t> survivors = SurvivorsInNameOrder(groups, GroupsInNameOrder(groups));
-  groups = NameGroups();
-  rt.At();
-  CopyInOrder(rt, *cr, survivors, "cr1");
-  Table* cr1 = OpenSurvivors(rt);
+  for (uint32_t r : MarkByNameRules(groups)) cr->DeleteRecord(r);
+  const std::vector<uint32_t> order = GroupsInNameOrder(groups);
+  std::vector<uint32_t> survivors;
+  const std::vector<uint32_t> places = SurvivorsInNameOrder(groups, order, &survivors);
+  Table* cr1 = NewSurvivorTable(rt, fields);
   if (cr1 == nullptr) return;
-  MarkBelowThreshold(rt, *cr1);
-  rt.At();
-  rt.files().Erase("cr2.dbf");
-  CopyRecords(rt.areas(), "cr2");
-  cr1->Pack();
+  const double limit = ThresholdCount(rt, static_cast<int64_t>(places.size()));
+  int copy_area = 0;
+  Table* cr2 = NewCopyTable(rt, fields, &copy_area);
+  WriteSurvivors(rt, groups, order, survivors, places, cr1, cr2, limit);
+  if (copy_area != 0) rt.areas().Close(copy_area);
+  rt.areas().Select(kReferenceArea);
+  cr1->GoTop();
 }
 
 }  // namespace vellorin

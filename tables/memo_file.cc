@@ -1,6 +1,7 @@
 // Reading and appending texts of a memo file.
 #include "tables/memo_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "tables/dbf_format.h"
@@ -16,6 +17,7 @@ std::string MemoFile::EncodeHeader(uint32_t next_free) {
 }
 
 std::string MemoFile::Read(uint32_t block) {
+  Flush();
   std::string text;
   char chunk[4096];
   uint64_t offset = uint64_t{block} * kBlockSize;
@@ -33,19 +35,56 @@ std::string MemoFile::Read(uint32_t block) {
   }
 }
 
-int MemoFile::Append(std::string_view text, uint32_t* block) {
+void MemoFile::Start() {
+  started_ = true;
   char head[4] = {0, 0, 0, 0};
   size_t got = 0;
-  int rc = file_->ReadAt(0, head, sizeof head, &got);
-  uint32_t next = (rc == 0 && got == sizeof head) ? GetU32(head) : 1;
-  if (next == 0) next = 1;
-  std::string stored(text);
-  stored += kEndOfFile;
-  stored += kEndOfFile;
-  rc = file_->WriteAt(uint64_t{next} * kBlockSize, stored.data(), stored.size());
-  if (rc != 0) return rc;
-  *block = next;
-  PutU32(head, next + static_cast<uint32_t>(text.size() / kBlockSize) + 1);
+  const int rc = file_->ReadAt(0, head, sizeof head, &got);
+  next_ = (rc == 0 && got == sizeof head) ? GetU32(head) : 1;
+  if (next_ == 0) next_ = 1;
+  if (file_->Size(&size_) != 0) size_ = 0;
+}
+
+int MemoFile::Append(std::string_view text, uint32_t* block) {
+  if (!started_) Start();
+  const uint64_t at = uint64_t{next_} * kBlockSize;
+  const uint64_t end = pending_at_ + pending_.size();
+  if (pending_.empty()) {
+    pending_at_ = at;
+  } else if (at < end) {
+    // A text of 511 bytes: its second 0x1A is the first byte of the next
+    // text's block, which the next text overwrites.
+    pending_.resize(static_cast<size_t>(at - pending_at_));
+  } else if (at > end) {
+    if (end >= size_) {
+      // Beyond the file's end a gap reads as zeros: write them along.
+      pending_.append(static_cast<size_t>(at - end), '\0');
+    } else if (int rc = Flush()) {
+      return rc;
+    } else {
+      pending_at_ = at;
+    }
+  }
+  pending_.append(text);
+  pending_ += kEndOfFile;
+  pending_ += kEndOfFile;
+  *block = next_;
+  next_ += static_cast<uint32_t>(text.size() / kBlockSize) + 1;
+  header_due_ = true;
+  return pending_.size() >= kFlushBytes ? Flush() : 0;
+}
+
+int MemoFile::Flush() {
+  if (!pending_.empty()) {
+    const int rc = file_->WriteAt(pending_at_, pending_.data(), pending_.size());
+    size_ = std::max<uint64_t>(size_, pending_at_ + pending_.size());
+    pending_.clear();
+    if (rc != 0) return rc;
+  }
+  if (!header_due_) return 0;
+  char head[4];
+  PutU32(head, next_);
+  header_due_ = false;
   return file_->WriteAt(0, head, sizeof head);
 }
 

@@ -9,6 +9,9 @@
 //
 // A text of length L is stored as its bytes and 0x1A 0x1A from the start
 // of its first block and takes L / 512 + 1 blocks; the file is not padded.
+// The next free block is read once and kept; texts are gathered and
+// written in large pieces, with the header, at Flush() (and before any
+// read), which a closing table calls.
 #ifndef VELLORIN_TABLES_MEMO_FILE_H_
 #define VELLORIN_TABLES_MEMO_FILE_H_
 
@@ -24,6 +27,8 @@ namespace vellorin {
 class MemoFile {
  public:
   static constexpr uint32_t kBlockSize = 512;
+  // Gathered texts are written once this many bytes are waiting.
+  static constexpr size_t kFlushBytes = 1 << 20;
 
   // The header block of a memo file whose next free block is `next_free`.
   static std::string EncodeHeader(uint32_t next_free);
@@ -34,15 +39,27 @@ class MemoFile {
   // the end of the file). A read failure gives the text read so far.
   std::string Read(uint32_t block);
 
-  // Stores a non-empty text at the next free block read from the header,
-  // then advances the header. Returns 0 or the platform code of the
-  // failed write; *block is the text's first block.
+  // Stores a non-empty text at the next free block and advances it.
+  // Returns 0 or the platform code of a write that failed on the way; on
+  // success *block is the text's first block.
   int Append(std::string_view text, uint32_t* block);
+
+  // Writes the gathered texts and the header's next free block. Returns 0
+  // or the platform code of the failed write.
+  int Flush();
 
   File& file() { return *file_; }
 
  private:
+  void Start();
+
   std::unique_ptr<File> file_;
+  bool started_ = false;
+  uint32_t next_ = 1;          // the next free block
+  bool header_due_ = false;    // next_ differs from the header
+  uint64_t size_ = 0;          // the file's length, gathered bytes aside
+  uint64_t pending_at_ = 0;    // where the gathered bytes go
+  std::string pending_;
 };
 
 }  // namespace vellorin

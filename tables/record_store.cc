@@ -1,54 +1,72 @@
-// The record window of an open table: read-ahead for walks, write-behind
-// for appends and changes.
+// The record window of an open table: the whole table for a small one,
+// read-ahead for walks over a large one, write-behind for appends and
+// changes.
 #include "tables/record_store.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace vellorin {
+namespace {
+
+// A jump into a large table reads this much around its record, and a walk
+// that goes on from there doubles it up to the whole window.
+constexpr size_t kJumpBytes = 8 * 1024;
+// Clean records between two changed ones are written along when they are
+// fewer bytes than this: one write costs more than copying them.
+constexpr size_t kMergeGapBytes = 16 * 1024;
+
+uint32_t Records(size_t bytes, uint32_t record_length) {
+  return static_cast<uint32_t>(std::max<size_t>(1, bytes / record_length));
+}
+
+}  // namespace
 
 RecordStore::RecordStore(File& file, uint32_t header_length, uint32_t record_length,
-                         std::function<void(int)> on_write_error, size_t window_bytes)
+                         std::function<void(int)> on_write_error, StoreLimits limits)
     : file_(file),
       header_length_(header_length),
       record_length_(record_length),
-      capacity_(static_cast<uint32_t>(std::max<size_t>(1, window_bytes / record_length))),
+      whole_records_(static_cast<uint32_t>(limits.whole_limit / record_length)),
+      window_records_(Records(limits.window_bytes, record_length)),
+      flush_records_(Records(limits.flush_bytes, record_length)),
       on_write_error_(std::move(on_write_error)) {}
 
-// The window grows as it is needed: a table opened for one append or one
-// read costs one record, not a whole window.
 void RecordStore::Reserve(uint32_t records) {
   const size_t bytes = size_t{records} * record_length_;
-  if (window_.size() >= bytes) return;
-  window_.resize(std::min(size_t{capacity_} * record_length_,
-                          std::max(bytes, 2 * window_.size())));
+  if (window_.size() < bytes) window_.resize(std::max(bytes, 2 * window_.size()));
+  if (dirty_.size() < records) dirty_.resize(std::max<size_t>(records, 2 * dirty_.size()), 0);
 }
 
 const char* RecordStore::Peek(uint32_t recno, uint32_t last) {
-  if (!Holds(recno)) {
-    Flush();
-    // Read-ahead doubles while a walk goes on, up to the whole window, and
-    // starts small again after a jump, so a walk that turns out short (a
-    // few records of one key) reads little.
-    if (count_ > 0 && recno == start_ + count_) {
-      ahead_ = std::min(capacity_, 2 * ahead_);
-      Load(recno, std::min(ahead_, last - recno + 1));  // walking forward
-    } else if (count_ > 0 && recno + 1 == start_) {
-      ahead_ = std::min(capacity_, 2 * ahead_);
-      uint32_t first = recno > ahead_ ? recno - ahead_ + 1 : 1;
-      Load(first, recno - first + 1);  // walking backward
-    } else if (count_ == 0 || recno == 1) {
-      ahead_ = std::min(capacity_, kFirstReadAhead);
-      Load(recno, std::min(ahead_, last - recno + 1));  // a walk begins
-    } else {
-      ahead_ = std::min(capacity_, kFirstReadAhead);
-      Load(recno, 1);  // a jump, as in key order: read only what is needed
-    }
+  if (Holds(recno)) return Slot(recno - start_);
+  Flush();
+  const bool forward = count_ > 0 && recno == start_ + count_;
+  const bool backward = count_ > 0 && recno + 1 == start_;
+  if (!forward && recno != 1 && last <= whole_records_) {
+    // Jumping about in a table small enough to hold: one read, and every
+    // later read is a hit.
+    Load(1, last);
+    whole_ = true;
+  } else if (forward) {
+    ahead_ = std::min(window_records_, 2 * ahead_);
+    Load(recno, std::min(ahead_, last - recno + 1));
+  } else if (backward) {
+    ahead_ = std::min(window_records_, 2 * ahead_);
+    const uint32_t first = recno > ahead_ ? recno - ahead_ + 1 : 1;
+    Load(first, recno - first + 1);
+  } else {
+    // A walk begins, or a jump in a large table: read little, and more as
+    // a walk goes on, so opening a table to append to it, or seeking a
+    // few records, reads little.
+    ahead_ = Records(kJumpBytes, record_length_);
+    Load(recno, std::min(ahead_, last - recno + 1));
   }
-  return &window_[size_t{recno - start_} * record_length_];
+  return Slot(recno - start_);
 }
 
 void RecordStore::Load(uint32_t first, uint32_t count) {
+  whole_ = false;
   Reserve(count);
   const size_t bytes = size_t{count} * record_length_;
   size_t got = 0;
@@ -59,44 +77,88 @@ void RecordStore::Load(uint32_t first, uint32_t count) {
 }
 
 void RecordStore::MarkDirty(uint32_t slot) {
-  if (dirty_lo_ == dirty_hi_) {
+  if (dirty_[slot]) return;
+  dirty_[slot] = 1;
+  if (dirty_count_ == 0) {
     dirty_lo_ = slot;
     dirty_hi_ = slot + 1;
   } else {
     dirty_lo_ = std::min(dirty_lo_, slot);
     dirty_hi_ = std::max(dirty_hi_, slot + 1);
   }
+  ++dirty_count_;
 }
 
 void RecordStore::Write(uint32_t recno, const char* record) {
   if (!Holds(recno)) {
-    const bool follows = recno == start_ + count_ && count_ < capacity_;
-    if (!follows) {
+    // Only a record right after the window joins it: an append. A whole
+    // table stops being held whole when it outgrows the limit.
+    const bool follows = recno == start_ + count_;
+    const uint32_t room = whole_ ? whole_records_ : window_records_;
+    if (!follows || count_ >= room) {
       Flush();
+      whole_ = false;
       start_ = recno;
       count_ = 0;
     }
+    Reserve(count_ + 1);
     ++count_;
   }
   const uint32_t slot = recno - start_;
-  Reserve(slot + 1);
-  std::memcpy(&window_[size_t{slot} * record_length_], record, record_length_);
+  std::memcpy(Slot(slot), record, record_length_);
   MarkDirty(slot);
+  if (dirty_count_ >= flush_records_) Flush();
+}
+
+void RecordStore::MarkDeleted(uint32_t recno) {
+  if (Holds(recno)) {
+    *Slot(recno - start_) = '*';
+    MarkDirty(recno - start_);
+  } else {
+    marks_.push_back(recno);
+  }
 }
 
 void RecordStore::Flush() {
-  if (dirty_lo_ == dirty_hi_) return;
-  const uint32_t lo = dirty_lo_, hi = dirty_hi_;
+  if (!marks_.empty()) {
+    std::vector<uint32_t> marks;
+    marks.swap(marks_);
+    for (uint32_t recno : marks) {
+      if (int rc = file_.WriteAt(OffsetOf(recno), "*", 1)) on_write_error_(rc);
+    }
+  }
+  if (dirty_count_ == 0) return;
+  const uint32_t gap = static_cast<uint32_t>(kMergeGapBytes / record_length_);
+  uint32_t slot = dirty_lo_;
+  while (slot < dirty_hi_) {
+    if (!dirty_[slot]) {
+      ++slot;
+      continue;
+    }
+    // A run of changed records, going on over short clean gaps.
+    const uint32_t first = slot;
+    uint32_t end = slot + 1;
+    for (uint32_t k = end; k < dirty_hi_ && k - end <= gap; ++k) {
+      if (dirty_[k]) end = k + 1;
+    }
+    const int rc = file_.WriteAt(OffsetOf(start_ + first), Slot(first),
+                                 size_t{end - first} * record_length_);
+    std::memset(&dirty_[first], 0, end - first);
+    slot = end;
+    if (rc != 0) on_write_error_(rc);
+  }
+  dirty_count_ = 0;
   dirty_lo_ = dirty_hi_ = 0;
-  int rc = file_.WriteAt(OffsetOf(start_ + lo), &window_[size_t{lo} * record_length_],
-                         size_t{hi - lo} * record_length_);
-  if (rc != 0) on_write_error_(rc);
 }
 
 void RecordStore::Drop() {
+  marks_.clear();
+  if (dirty_count_ > 0) std::memset(&dirty_[dirty_lo_], 0, dirty_hi_ - dirty_lo_);
+  dirty_count_ = 0;
   dirty_lo_ = dirty_hi_ = 0;
   count_ = 0;
   start_ = 1;
+  whole_ = false;
 }
 
 }  // namespace vellorin

@@ -1,8 +1,17 @@
 // The records of an open table file seen through one window of consecutive
-// records (256 KB by default). Sequential walks read a whole window per
-// file read, forward or backward; a jump elsewhere reads just its record;
-// changed and appended records collect in the window and reach the file
-// in one write when the window moves, or at Flush().
+// records held in memory. Two ways of holding them:
+//
+//   whole      the table is small enough (at most `whole_limit` bytes of
+//              records): its records are read in one go at the first miss
+//              and stay, so walks in key order and seeks cost no file
+//              reads; appends grow the window while it stays that small.
+//   streaming  a larger table: a walk reads a window of `window_bytes` per
+//              file read, forward or backward; a jump elsewhere reads a
+//              small block around its record.
+//
+// Changed and appended records collect in the window and reach the file at
+// Flush(), in one write per run of changed records (short clean gaps are
+// written along), and whenever `flush_bytes` of changes have gathered.
 #ifndef VELLORIN_TABLES_RECORD_STORE_H_
 #define VELLORIN_TABLES_RECORD_STORE_H_
 
@@ -14,12 +23,17 @@
 
 namespace vellorin {
 
+struct StoreLimits {
+  size_t whole_limit = 64u << 20;   // a table up to this size is held whole
+  size_t window_bytes = 1u << 20;   // the streaming window
+  size_t flush_bytes = 1u << 20;    // changes written once this much gathered
+};
+
 class RecordStore {
  public:
   // `on_write_error` gets the platform code of every failed write.
   RecordStore(File& file, uint32_t header_length, uint32_t record_length,
-              std::function<void(int)> on_write_error,
-              size_t window_bytes = 256 * 1024);
+              std::function<void(int)> on_write_error, StoreLimits limits = {});
 
   // The bytes of record `recno` (1-based, at most `last`, the highest
   // record there is), valid until the next call on the store. A record
@@ -27,6 +41,9 @@ class RecordStore {
   const char* Peek(uint32_t recno, uint32_t last);
   // Stores a whole record; it reaches the file at the latest at Flush().
   void Write(uint32_t recno, const char* record);
+  // Sets the deletion flag of a record without reading it: in the window
+  // when the record is there, else as a one-byte write at the next Flush().
+  void MarkDeleted(uint32_t recno);
   // Writes whatever the window holds that the file does not.
   void Flush();
   // Forgets the window without writing it (the file was rewritten below).
@@ -37,6 +54,7 @@ class RecordStore {
     return header_length_ + uint64_t{recno - 1} * record_length_;
   }
   bool Holds(uint32_t recno) const { return recno >= start_ && recno - start_ < count_; }
+  char* Slot(uint32_t slot) { return &window_[size_t{slot} * record_length_]; }
   void Load(uint32_t first, uint32_t count);
   void Reserve(uint32_t records);
   void MarkDirty(uint32_t slot);
@@ -44,14 +62,19 @@ class RecordStore {
   File& file_;
   const uint32_t header_length_;
   const uint32_t record_length_;
-  const uint32_t capacity_;  // records the window can hold
+  const uint32_t whole_records_;   // records a whole table may have
+  const uint32_t window_records_;  // records of a streaming window
+  const uint32_t flush_records_;   // changed records that trigger a flush
   std::function<void(int)> on_write_error_;
-  static constexpr uint32_t kFirstReadAhead = 16;
-  uint32_t ahead_ = kFirstReadAhead;  // records read by the next forward load
+  bool whole_ = false;  // the window holds every record from 1 on
+  uint32_t ahead_ = 1;  // records the next forward read of a walk takes
   std::vector<char> window_;
   uint32_t start_ = 1;  // first record in the window
   uint32_t count_ = 0;  // records in the window
-  uint32_t dirty_lo_ = 0, dirty_hi_ = 0;  // slots [lo, hi) differ from the file
+  std::vector<uint8_t> dirty_;  // per slot: differs from the file
+  uint32_t dirty_count_ = 0;
+  uint32_t dirty_lo_ = 0, dirty_hi_ = 0;  // the changed slots lie in [lo, hi)
+  std::vector<uint32_t> marks_;  // records outside the window to mark
 };
 
 }  // namespace vellorin

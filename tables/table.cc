@@ -154,6 +154,9 @@ void Table::Close() {
   closing_ = true;
   FlushRecord();
   store_->Flush();
+  if (memo_ != nullptr) {
+    if (int rc = memo_->Flush()) WriteFailed(memo_name_, rc);
+  }
   CloseIndex();
   if (header_due_) RewriteHeader();
   header_due_ = false;

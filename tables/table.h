@@ -81,6 +81,9 @@ class Table {
   // --- records ---
   void Append();          // a blank record, made current
   void Delete();          // marks the current record "*"
+  // Marks record `recno` "*" where it stands, without moving to it or
+  // reading it; out of range, nothing.
+  void DeleteRecord(int64_t recno);
   bool Deleted() const { return record_[0] == '*'; }
   // The whole current record, deletion flag first.
   std::string_view Record() const { return record_; }

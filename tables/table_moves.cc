@@ -140,6 +140,14 @@ void Table::Delete() {
   dirty_ = true;
 }
 
+void Table::DeleteRecord(int64_t recno) {
+  if (recno == recno_) {
+    Delete();
+  } else if (recno >= 1 && recno <= count_) {
+    store_->MarkDeleted(static_cast<uint32_t>(recno));
+  }
+}
+
 void Table::Eval(const std::function<void()>& action, const std::function<bool()>& condition) {
   for (GoTop(); !Eof(); Skip(1)) {
     if (!condition || condition()) action();

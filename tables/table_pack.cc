@@ -109,6 +109,7 @@ std::unique_ptr<MemoFile> Table::StartNewMemo(std::string* temp_name) {
 // The new texts are copied over the old memo file, which is emptied first;
 // the file system has no rename, and the copy keeps the memo's name.
 void Table::ReplaceMemo(std::unique_ptr<MemoFile> temp, const std::string& temp_name) {
+  if (int rc = temp->Flush()) WriteFailed(temp_name, rc);
   memo_.reset();
   std::unique_ptr<File> file;
   while (int rc = env_.fs.Create(memo_name_, true, &file)) {

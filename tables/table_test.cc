@@ -177,6 +177,7 @@ TEST_F(TableFileTest, MemoBlocksAreAllottedAtTheEndOnly) {
   t->Append();
   t->Put(0, std::string_view("0123456789"));
   EXPECT_EQ(t->Raw(0), "         1");
+  EXPECT_EQ(t->Text(0), "0123456789");  // a read writes the gathered texts first
   std::string dbt = Bytes("m.dbt");
   EXPECT_EQ(dbt.substr(0, 4), Le32(2));
   EXPECT_EQ(dbt.substr(512), "0123456789\x1A\x1A");
@@ -198,8 +199,9 @@ TEST_F(TableFileTest, MemoBlocksAreAllottedAtTheEndOnly) {
   t->Put(0, std::string_view(std::string(511, 'c')));  // one block, 0x1A spills over
   t->Put(0, std::string_view("d"));
   EXPECT_EQ(t->Raw(0), "         5");
+  t->Close();  // closing writes the gathered texts and the header
   EXPECT_EQ(Bytes("m.dbt").substr(0, 4), Le32(6));
-  EXPECT_EQ(t->Text(0), "d");
+  EXPECT_EQ(Bytes("m.dbt").substr(5 * 512), "d\x1A\x1A");
 }
 
 TEST_F(TableFileTest, PositioningEdges) {
