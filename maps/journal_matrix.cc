@@ -83,13 +83,17 @@ Table* MakeWords(Runtime& rt) {
 }
 
 // Numbers the journals of cr1 in its name order: a words record and a
-// structure row each. Returns every reference with its journal number.
-std::vector<Citation> NumberJournals(Runtime& rt, Table& cr1, Table& words, Table& temp) {
+// structure row each. Returns every reference with its journal number;
+// `keys` gets each record's NR in record order, the keys of nr2.ntx.
+std::vector<Citation> NumberJournals(Runtime& rt, Table& cr1, Table& words, Table& temp,
+                                     std::vector<char>* keys) {
   rt.At();
   const int name_field = cr1.FieldIndex("JOURNALCR"), nr_field = cr1.FieldIndex("NR");
   const int var_field = words.FieldIndex("VAR"), word_field = words.FieldIndex("WORD");
   std::vector<Citation> citations;
   citations.reserve(static_cast<size_t>(cr1.RecCount()));
+  const size_t key_width = nr_field < 0 ? 0 : static_cast<size_t>(cr1.Field(nr_field).width);
+  keys->assign(static_cast<size_t>(cr1.RecCount()) * key_width, ' ');
   std::string current;
   uint32_t n = 0;
   for (cr1.GoTop(); !cr1.Eof(); cr1.Skip(1)) {
@@ -104,6 +108,9 @@ std::vector<Citation> NumberJournals(Runtime& rt, Table& cr1, Table& words, Tabl
       AppendStructureRow(temp, var, "n", kCellWidth);
     }
     citations.push_back({DocumentKey(cr1.Raw(nr_field)), n});
+    const std::string_view key = cr1.Raw(nr_field);
+    std::copy(key.begin(), key.end(),
+              keys->begin() + static_cast<std::ptrdiff_t>((cr1.RecNo() - 1) * key_width));
   }
   return citations;
 }
@@ -172,7 +179,8 @@ bool BuildJournalMatrix(Runtime& rt) {
   Table* temp = NewStructureTable(rt, kMatrixArea);
   Table* cr1 = areas.At(kReferenceArea);
   if (words == nullptr || temp == nullptr || cr1 == nullptr) return true;
-  std::vector<Citation> citations = NumberJournals(rt, *cr1, *words, *temp);
+  std::vector<char> keys;
+  std::vector<Citation> citations = NumberJournals(rt, *cr1, *words, *temp, &keys);
   const int64_t journals = temp->RecCount();
   rt.At();
   areas.Select(kMatrixArea);
@@ -185,7 +193,8 @@ bool BuildJournalMatrix(Runtime& rt) {
   Table* matrix = areas.Current();
   areas.Select(kReferenceArea);
   cr1->GoTop();
-  cr1->CreateIndex("nr2", "nr");
+  // The walk above read every key: cr1 is not read again for them.
+  cr1->CreateIndexFromKeys("nr2", "nr", std::move(keys));
   areas.Select(kCoreArea);
   Table* core = areas.Current();
   if (core == nullptr) return true;  // its open failure was shown by the selection

@@ -131,6 +131,12 @@ class Table {
   // index was built.
   bool CreateIndex(std::string name, std::string_view key_expression);
   bool CreateIndex(std::string name, const KeyExpr& key);
+  // The index CreateIndex would build, from keys the caller gathered in a
+  // walk of its own: `keys` holds record r's key, as the key expression
+  // gives it, at (r - 1) * key width, for every record. A large table is
+  // then not read once more for its keys.
+  bool CreateIndexFromKeys(std::string name, std::string_view key_expression,
+                           std::vector<char> keys);
   // First record in key order whose key begins with `text` (cut to the
   // key width); the phantom record and found false when none. Without an
   // index raises 1201 and nothing moves.
@@ -157,8 +163,10 @@ class Table {
   void SkipKeyOrder(int64_t n);
   void StoreMemo(int f, std::string_view text);
   void CloseIndex();
+  bool MakeIndex(std::string name, const KeyExpr& key, std::vector<char>* known_keys);
   std::unique_ptr<IndexFile> BuildIndex(std::string name, std::unique_ptr<File> file,
-                                        const KeyExpr& key, int field);
+                                        const KeyExpr& key, int field,
+                                        std::vector<char>* known_keys);
   void RewriteHeader();
   void PackRecords(MemoFile* new_memo, uint32_t* kept);
   void CopyMemos(MemoFile& to);

@@ -15,6 +15,15 @@ bool Table::CreateIndex(std::string name, std::string_view key_expression) {
 }
 
 bool Table::CreateIndex(std::string name, const KeyExpr& key) {
+  return MakeIndex(std::move(name), key, nullptr);
+}
+
+bool Table::CreateIndexFromKeys(std::string name, std::string_view key_expression,
+                                std::vector<char> keys) {
+  return MakeIndex(std::move(name), KeyExpr::Parse(key_expression), &keys);
+}
+
+bool Table::MakeIndex(std::string name, const KeyExpr& key, std::vector<char>* known_keys) {
   FlushRecord();
   const int field = FieldIndex(key.field);
   if (field < 0) {
@@ -34,18 +43,24 @@ bool Table::CreateIndex(std::string name, const KeyExpr& key) {
     if (a != Answer::kRetry) return false;
   }
   CloseIndex();
-  index_ = BuildIndex(std::move(name), std::move(file), key, field);
+  index_ = BuildIndex(std::move(name), std::move(file), key, field, known_keys);
   if (int rc = index_->Write()) WriteFailed(index_->name(), rc);
   GoTop();
   return true;
 }
 
 std::unique_ptr<IndexFile> Table::BuildIndex(std::string name, std::unique_ptr<File> file,
-                                             const KeyExpr& key, int field) {
+                                             const KeyExpr& key, int field,
+                                             std::vector<char>* known_keys) {
   auto index = std::make_unique<IndexFile>(std::move(name), std::move(file), key,
                                            layout_.offsets[field],
                                            static_cast<uint32_t>(layout_.fields[field].width));
   store_->Flush();
+  const size_t width = index->keys().key_width();
+  if (known_keys != nullptr && known_keys->size() == size_t{Count32()} * width) {
+    index->keys().Build(std::move(*known_keys));
+    return index;
+  }
   std::vector<char> keys;
   keys.reserve(size_t{Count32()} * index->keys().key_width());
   for (uint32_t r = 1; r <= Count32(); ++r) index->AppendKeyOf(store_->Peek(r, Count32()), &keys);
