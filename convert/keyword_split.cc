@@ -1,19 +1,23 @@
 // The keyword split: de, id and wc made from the layout of au, then one
 // record per item of core's DE, ID and WC lists, keyed by the document
 // and numbered by its position in the list. Items keep their leading
-// blanks; only the last item of a list must pass the filled test.
+// blanks; only the last item of a list must pass the filled test. The
+// three lists are split in one walk over core, each into its own table.
 #include "convert/keyword_split.h"
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tables/transfer.h"
 
 namespace vellorin {
 namespace {
 
-constexpr int kTargetArea = 1;
+constexpr int kTargetArea = 1;  // where each table is made, and wc stays
 constexpr int kCoreArea = 2;
+constexpr int kKeywordArea = 3;      // de while the lists are split
+constexpr int kKeywordPlusArea = 4;  // id
 constexpr std::string_view kSeparator = ";";
 // The next item begins this many characters after the separator's first,
 // whatever stands in between ("; " is the separator the exports write).
@@ -28,46 +32,38 @@ struct SplitInstance {
   std::string_view ordinal;
 };
 
-class KeywordSplit {
+// One list of core split into the table made for it.
+class ListSplit {
  public:
-  KeywordSplit(Runtime& rt, Table& target, Table& core, const SplitInstance& instance)
-      : rt_(rt), target_(target), core_(core) {
-    key_field_ = core.FieldIndex("NR");
+  ListSplit(Runtime& rt, Table& target, const Table& core, const SplitInstance& instance)
+      : rt_(rt), target_(target) {
     source_field_ = core.FieldIndex(instance.source);
     target_key_ = target.FieldIndex("NR");
     item_field_ = target.FieldIndex(instance.item);
     ordinal_field_ = target.FieldIndex(instance.ordinal);
   }
 
-  void Run() {
-    for (; !core_.Eof(); core_.Skip(1)) {
-      rt_.Poll();
-      key_.assign(core_.Raw(key_field_));
-      list_.assign(core_.Raw(source_field_));
-      SplitList();
-    }
-  }
-
- private:
   // A list without separator is one item; otherwise every separator ends
   // an item, and the rest after the last one counts only when filled.
-  void SplitList() {
-    if (!Filled(list_)) return;
-    std::string_view rest(list_);
+  void Split(const Table& core, std::string_view key) {
+    const std::string_view list = core.Raw(source_field_);
+    if (!Filled(list)) return;
+    std::string_view rest = list;
     int64_t ordinal = 0;
     for (size_t at = rest.find(kSeparator); at != std::string_view::npos;
          at = rest.find(kSeparator)) {
       const std::string_view item = rest.substr(0, at);
       rest = at + kSeparatorStep <= rest.size() ? rest.substr(at + kSeparatorStep)
                                                 : std::string_view();
-      Write(item, ++ordinal);
+      Write(key, item, ++ordinal);
     }
-    if (ordinal == 0 || Filled(rest)) Write(rest, ++ordinal);
+    if (ordinal == 0 || Filled(rest)) Write(key, rest, ++ordinal);
   }
 
-  void Write(std::string_view item, int64_t ordinal) {
+ private:
+  void Write(std::string_view key, std::string_view item, int64_t ordinal) {
     target_.Append();
-    target_.Put(target_key_, std::string_view(key_));
+    target_.Put(target_key_, key);
     target_.Put(item_field_, item);
     rt_.At();  // an ordinal too wide for its field is raised here
     target_.Put(ordinal_field_, Number::Whole(ordinal));
@@ -75,38 +71,19 @@ class KeywordSplit {
 
   Runtime& rt_;
   Table& target_;
-  Table& core_;
-  int key_field_ = -1;
   int source_field_ = -1;
   int target_key_ = -1;
   int item_field_ = -1;
   int ordinal_field_ = -1;
-  std::string key_;
-  std::string list_;
 };
 
-// The split into the table open in the target area; core is opened anew
-// in its own area and left there at its end.
-void Split(Runtime& rt, const SplitInstance& instance) {
-  WorkAreas& areas = rt.areas();
-  rt.At();
-  areas.UseIn(kCoreArea, "core");
-  Table* target = areas.At(kTargetArea);
-  Table* core = areas.At(kCoreArea);
-  // A table that could not be opened or made has had its answer from the
-  // failure handler already.
-  if (target == nullptr || core == nullptr) return;
-  KeywordSplit(rt, *target, *core, instance).Run();
-}
-
-// An empty copy of au's layout under `name`, open in the target area.
+// An empty copy of au's layout under `name`.
 void MakeCopyOfAuthors(Runtime& rt, const std::string& name) {
   WorkAreas& areas = rt.areas();
   rt.At();
   areas.Use("au");
   rt.files().Erase(name + ".dbf");
   CopyStructure(areas, name);
-  areas.Use(name);
 }
 
 // wc: au's layout written out as a structure table, its item row renamed
@@ -133,13 +110,40 @@ void MakeCategories(Runtime& rt) {
 }  // namespace
 
 void SplitKeywords(Runtime& rt) {
-  rt.areas().Select(kTargetArea);
+  WorkAreas& areas = rt.areas();
+  areas.Select(kTargetArea);
   MakeCopyOfAuthors(rt, "de");
-  Split(rt, {"DE", "AU", "AUNR"});
   MakeCopyOfAuthors(rt, "id");
-  Split(rt, {"ID", "AU", "AUNR"});
   MakeCategories(rt);
-  Split(rt, {"WC", "WC", "WCNR"});
+  rt.At();
+  areas.UseIn(kKeywordArea, "de");
+  areas.UseIn(kKeywordPlusArea, "id");
+  areas.UseIn(kCoreArea, "core");
+  Table* core = areas.At(kCoreArea);
+  // A table that could not be opened or made has had its answer from the
+  // failure handler already, and its list is not split.
+  if (core != nullptr) {
+    const struct {
+      int area;
+      SplitInstance instance;
+    } kLists[] = {{kKeywordArea, {"DE", "AU", "AUNR"}},
+                  {kKeywordPlusArea, {"ID", "AU", "AUNR"}},
+                  {kTargetArea, {"WC", "WC", "WCNR"}}};
+    std::vector<ListSplit> splits;
+    for (const auto& list : kLists) {
+      if (Table* target = areas.At(list.area)) splits.emplace_back(rt, *target, *core, list.instance);
+    }
+    const int key_field = core->FieldIndex("NR");
+    std::string key;
+    for (core->GoTop(); !core->Eof(); core->Skip(1)) {
+      rt.Poll();
+      key.assign(core->Raw(key_field));
+      for (ListSplit& split : splits) split.Split(*core, key);
+    }
+  }
+  areas.Close(kKeywordArea);
+  areas.Close(kKeywordPlusArea);
+  areas.Select(kTargetArea);
 }
 
 }  // namespace vellorin
