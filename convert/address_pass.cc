@@ -50,7 +50,7 @@ class AddressWalk {
  public:
   AddressWalk(Runtime& rt, Table& data, Table& core, Table& cs)
       : rt_(rt),
-        line_(rt, data),
+        line_(rt, data, {kAddressTag, kReprintTag}),
         core_(core),
         cs_(cs),
         core_key_(core.FieldIndex("NR")),
@@ -59,7 +59,7 @@ class AddressWalk {
         cs_text_(cs.FieldIndex("CS")) {}
 
   void Run() {
-    line_.table().GoTop();
+    line_.Top();
     line_.FindFirstDocument(kDocumentTag);
     vnr_.assign(core_.Raw(core_key_));
     while (!line_.Eof()) {

@@ -100,6 +100,7 @@ class LineLoader {
     std::memset(record + kDataWidth + tag, ' ', kTagWidth - tag);
     table_.Append();
     table_.PutData(std::string_view(record, sizeof record));
+    rt_.line_tags().Add(std::string_view(record + kDataWidth, kTagWidth));
     rt_.Poll();
   }
 
@@ -167,9 +168,13 @@ void LoadLineTable(Runtime& rt, size_t read_block) {
   rt.At();
   rt.areas().Use("data");
   Table* data = rt.Need("__DBSDF");
+  rt.line_tags().Clear();
   if (data == nullptr) return;
   if (HasLineTableLayout(*data)) {
+    // The tags describe the table only when the load made all of it.
+    const bool from_empty = data->RecCount() == 0;
     AppendSplitLines(rt, *data, read_block);
+    if (from_empty) rt.line_tags().SetComplete();
   } else {
     AppendThenSplit(rt, *data);
   }

@@ -49,7 +49,7 @@ std::string_view Stored(std::string_view text, size_t width, std::string& buffer
 class ReferenceWalk {
  public:
   ReferenceWalk(Runtime& rt, Table& data, Table& core, Table& cr)
-      : rt_(rt), line_(rt, data), core_(core), cr_(cr) {
+      : rt_(rt), line_(rt, data, {kReferenceTag}), core_(core), cr_(cr) {
     core_key_field_ = core.FieldIndex("NR");
     key_field_ = cr.FieldIndex("NR");
     cr_field_ = cr.FieldIndex("CR");

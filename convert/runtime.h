@@ -15,6 +15,7 @@
 #include "console/failure_handler.h"
 #include "console/plain_files.h"
 #include "console/procedures.h"
+#include "convert/line_tags.h"
 #include "convert/text_rules.h"
 #include "convert/variables.h"
 #include "tables/clock.h"
@@ -40,6 +41,8 @@ class Runtime {
   ProcedureStack& procedures() { return procedures_; }
   FileSystem& fs() { return fs_; }
   TableEnv& env() { return env_; }
+  // The tags of the line table as its load wrote them.
+  LineTags& line_tags() { return line_tags_; }
 
   // The decimals setting: 2 at start, 6 from the cosine stage on.
   int decimals() const { return decimals_; }
@@ -106,6 +109,7 @@ class Runtime {
   Variables vars_;
   Channels channels_;
   PlainFiles files_;
+  LineTags line_tags_;
   int decimals_ = 2;
   std::vector<int> activations_;
   int next_activation_ = 1;

@@ -41,7 +41,9 @@ void RecordStore::Reserve(uint32_t records) {
 const char* RecordStore::Peek(uint32_t recno, uint32_t last) {
   if (Holds(recno)) return Slot(recno - start_);
   Flush();
-  const bool forward = count_ > 0 && recno == start_ + count_;
+  // A walk that passes over a few records it does not need still walks.
+  const bool forward =
+      count_ > 0 && recno >= start_ + count_ && recno - (start_ + count_) < ahead_;
   const bool backward = count_ > 0 && recno + 1 == start_;
   if (!forward && recno != 1 && last <= whole_records_) {
     // Jumping about in a table small enough to hold: one read, and every
@@ -63,6 +65,13 @@ const char* RecordStore::Peek(uint32_t recno, uint32_t last) {
     Load(recno, std::min(ahead_, last - recno + 1));
   }
   return Slot(recno - start_);
+}
+
+void RecordStore::Prefetch(uint32_t first, uint32_t count) {
+  if (Holds(first)) return;
+  Flush();
+  ahead_ = std::min(window_records_, std::max<uint32_t>(count, 1));
+  Load(first, count);
 }
 
 void RecordStore::Load(uint32_t first, uint32_t count) {

@@ -39,6 +39,10 @@ class RecordStore {
   // record there is), valid until the next call on the store. A record
   // the file lacks reads as blanks.
   const char* Peek(uint32_t recno, uint32_t last);
+  bool Holds(uint32_t recno) const { return recno >= start_ && recno - start_ < count_; }
+  // Reads records [first, first + count) into the window, unless it holds
+  // `first` already; every record in the range must exist.
+  void Prefetch(uint32_t first, uint32_t count);
   // Stores a whole record; it reaches the file at the latest at Flush().
   void Write(uint32_t recno, const char* record);
   // Sets the deletion flag of a record without reading it: in the window
@@ -53,7 +57,6 @@ class RecordStore {
   uint64_t OffsetOf(uint32_t recno) const {
     return header_length_ + uint64_t{recno - 1} * record_length_;
   }
-  bool Holds(uint32_t recno) const { return recno >= start_ && recno - start_ < count_; }
   char* Slot(uint32_t slot) { return &window_[size_t{slot} * record_length_]; }
   void Load(uint32_t first, uint32_t count);
   void Reserve(uint32_t records);

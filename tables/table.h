@@ -76,6 +76,10 @@ class Table {
   void GoTop();
   void GoBottom();
   void GoTo(int64_t recno);  // record number, whatever the order
+  // Whether record `recno` is in memory, and reading records [first,
+  // first + count) in one read ahead of a walk that will want them.
+  bool Holds(int64_t recno) const;
+  void Prefetch(int64_t first, int64_t count);
   void Skip(int64_t n = 1);
 
   // --- records ---

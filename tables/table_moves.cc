@@ -1,5 +1,7 @@
 // Positioning a table in record order or key order, appending and marking
 // records, and the walks that evaluate and locate.
+#include <algorithm>
+
 #include "tables/table.h"
 
 namespace vellorin {
@@ -69,6 +71,17 @@ void Table::GoTo(int64_t recno) {
   } else {
     ToPhantom(true);
   }
+}
+
+bool Table::Holds(int64_t recno) const {
+  return recno >= 1 && recno <= count_ && store_->Holds(static_cast<uint32_t>(recno));
+}
+
+void Table::Prefetch(int64_t first, int64_t count) {
+  if (first < 1 || first > count_ || count < 1) return;
+  FlushRecord();
+  const int64_t last = std::min<int64_t>(count_, first + count - 1);
+  store_->Prefetch(static_cast<uint32_t>(first), static_cast<uint32_t>(last - first + 1));
 }
 
 void Table::Skip(int64_t n) {
