@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "tables/failure.h"
 #include "tables/file_system.h"
 
 namespace vellorin::bench {
@@ -121,15 +122,27 @@ class CountingFileSystem : public FileSystem {
   IoCount count_;
 };
 
-// The folder the benchmarks keep their inputs in, and the shared tools.
+// The build folder, the folder the benchmarks keep their inputs in, and
+// the shared tools.
 struct Places {
-  fsys::path data;   // bench-data beside the binary
+  fsys::path build;  // where the benchmarks and the program are built
+  fsys::path data;   // bench-data there
   fsys::path tools;  // ../shared/tools of the project
 };
 inline Places FindPlaces(const char* argv0) {
   const fsys::path build = fsys::canonical(fsys::path(argv0)).parent_path();
-  return {build / "bench-data", build.parent_path().parent_path() / "shared" / "tools"};
+  return {build, build / "bench-data", build.parent_path().parent_path() / "shared" / "tools"};
 }
+
+// Failures of table operations in a benchmark are printed and given up.
+class PrintingSink : public FailureSink {
+ public:
+  Answer Raise(const Failure& f) override {
+    std::fprintf(stderr, "failure %s/%d %s%s\n", f.subsystem.c_str(), f.code,
+                 f.file_name.c_str(), f.operation.c_str());
+    return Answer::kDefault;
+  }
+};
 
 // A synthetic export of `records` records (seed 1, pool of 1,000
 // journals), made once; false when the generator cannot run.

@@ -1,9 +1,28 @@
-// A whole run, stage by stage, on the synthetic export of 50,000 records
-// (pool of 1,000 journals) at the threshold 0.1: each stage's time, its
-// processor time, the file calls it makes and the bytes it reads and
-// writes, with the driver's resets between the stages as a run has them.
+// A whole run measured every way that matters, on the synthetic export of
+// 50,000 records (pool of 1,000 journals) at the threshold 0.1:
+//   1. each stage in turn, in this process: its time, processor time, file
+//      calls and bytes read and written, with the driver's resets between;
+//   2. the program itself, side by side with cp of as many bytes as it
+//      writes and with the scripted pipeline a user might write instead
+//      (../shared/tools/baseline/journal_maps.py, with and without --both);
+//      its system calls (under strace, when there is one), peak memory,
+//      core.dbt against the texts it holds, and the journal stages against
+//      the pipeline's parse-and-maps time;
+//   3. the program on 100,000 records, for the growth;
+//   4. single records that once took time by the square of their size (an
+//      address list of 20,000 lines with as many authors, a title line of
+//      1 MB, an abstract line of 1 MB), each against a normal export of
+//      about the same size, in time per input byte.
+// `run_bench --quick` does part 1 alone.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -27,9 +46,17 @@
 #include "maps/network_files.h"
 #include "maps/similarity.h"
 #include "tables/clock.h"
+#include "tables/table.h"
 
 namespace vellorin::bench {
 namespace {
+
+// The keys of a whole run at the threshold 0.1 through a pipe.
+constexpr const char* kKeys = "k.1\\rkd";
+
+// ---------------------------------------------------------------------
+// 1. Stage by stage
+// ---------------------------------------------------------------------
 
 struct Stage {
   const char* name;
@@ -44,7 +71,11 @@ bool Do(void (*stage)(Runtime&), Runtime& rt) {
 // The stages of MAIN and CONVERT in their order, with the resets between.
 std::vector<Stage> Stages(CosineStatistics& stats) {
   return {
-      {"pre-processing (data2.txt)", [](Runtime& rt) { return Do(PreprocessData, rt); }},
+      {"pre-processing (data2.txt)",
+       [](Runtime& rt) {
+         rt.channels().SetConsole("off");
+         return Do(PreprocessData, rt);
+       }},
       {"empty tables", [](Runtime& rt) { return Do(Generate, rt); }},
       {"line table (data)", [](Runtime& rt) { LoadLineTable(rt); return true; }},
       {"document pass (core)",
@@ -94,6 +125,7 @@ std::vector<Stage> Stages(CosineStatistics& stats) {
        [](Runtime& rt) {
          RunSc09(rt);
          rt.channels().SetConsole("on");
+         rt.ClearScreen();
          rt.Assign("VTHRESH", Number::WithForm(0.1, 10, 1));
          return true;
        }},
@@ -110,8 +142,14 @@ std::vector<Stage> Stages(CosineStatistics& stats) {
   };
 }
 
+struct StageTotals {
+  IoCount io;
+  double seconds = 0;
+  double journal_seconds = 0;  // selection to statistics
+};
+
 // Runs every stage in `dir` (which holds data.txt) and prints a line each.
-bool RunStages(const fsys::path& dir) {
+bool RunStages(const fsys::path& dir, StageTotals* totals) {
   std::unique_ptr<FileSystem> posix = NewPosixFileSystem(dir.string());
   CountingFileSystem fs(*posix);
   SystemClock clock;
@@ -123,7 +161,7 @@ bool RunStages(const fsys::path& dir) {
   std::printf("  %-36s %8s %8s %8s %9s %10s %10s\n", "stage", "wall s", "user s", "sys s",
               "calls", "read MB", "written MB");
   Stopwatch total;
-  double journal_seconds = 0;
+  bool journal = false;
   try {
     Runtime::Procedure main(rt, "MAIN");
     Runtime::Procedure convert(rt, "CONVERT");
@@ -135,9 +173,8 @@ bool RunStages(const fsys::path& dir) {
       const double seconds = watch.Seconds();
       const CpuTime after = Cpu();
       const IoCount& io = fs.count();
-      if (std::string(stage.name).rfind("journal", 0) == 0 || journal_seconds > 0) {
-        journal_seconds += seconds;
-      }
+      journal = journal || std::string(stage.name).rfind("journal", 0) == 0;
+      if (journal) totals->journal_seconds += seconds;
       std::printf("  %-36s %8.3f %8.3f %8.3f %9llu %10.1f %10.1f\n", stage.name, seconds,
                   after.user - before.user, after.system - before.system,
                   static_cast<unsigned long long>(io.calls - before_io.calls),
@@ -152,34 +189,291 @@ bool RunStages(const fsys::path& dir) {
     std::printf("ended early (%d): %s\n", e.code, e.error_text.c_str());
     return false;
   }
-  const IoCount& io = fs.count();
-  std::printf("  %-36s %8.3f %17s %9llu %10.1f %10.1f\n", "all stages", total.Seconds(), "",
-              static_cast<unsigned long long>(io.calls), Megabytes(io.read),
-              Megabytes(io.written));
-  std::printf("  %-36s %8.3f\n", "journal stages (selection on)", journal_seconds);
-  std::printf("  %-36s %8ld MB\n", "peak memory", PeakMegabytes());
+  totals->io = fs.count();
+  totals->seconds = total.Seconds();
+  std::printf("  %-36s %8.3f %26s %9llu %10.1f %10.1f\n", "all stages", totals->seconds, "",
+              static_cast<unsigned long long>(totals->io.calls), Megabytes(totals->io.read),
+              Megabytes(totals->io.written));
+  std::printf("  %-36s %8.3f\n", "journal stages (selection on)", totals->journal_seconds);
+  std::printf("  %-36s %8ld MB\n", "peak memory of this process", PeakMegabytes());
   return true;
 }
 
-int Main(const char* argv0) {
-  const Places places = FindPlaces(argv0);
+// ---------------------------------------------------------------------
+// 2. The program itself
+// ---------------------------------------------------------------------
+
+struct ProgramRun {
+  bool ok = false;
+  double seconds = 0;
+  long peak_mb = 0;
+};
+
+// Runs the program in `dir` with the keys through a pipe; its wall time
+// and peak memory.
+ProgramRun RunProgram(const fsys::path& binary, const fsys::path& dir, const std::string& wrap = "") {
+  ::sync();  // nothing left to write back from before
+  Stopwatch watch;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(127);
+    const std::string command =
+        "printf '" + std::string(kKeys) + "' | " + wrap + "'" + binary.string() + "' >/dev/null 2>.stderr";
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  struct rusage usage;
+  ::wait4(pid, &status, 0, &usage);
+  ProgramRun run;
+  run.seconds = watch.Seconds();
+  run.peak_mb = usage.ru_maxrss / 1024;
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}
+
+// The time cp takes to copy a file of `bytes` bytes, made just before.
+double CopyTime(const fsys::path& dir, uint64_t bytes) {
+  const fsys::path from = dir / "copy-from", to = dir / "copy-to";
+  {
+    std::ofstream out(from, std::ios::binary);
+    std::string block(1 << 20, 'x');
+    for (size_t i = 0; i < block.size(); i += 97) block[i] = '\n';
+    for (uint64_t left = bytes; left > 0;) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(left, block.size()));
+      out.write(block.data(), static_cast<std::streamsize>(n));
+      left -= n;
+    }
+  }
+  ::sync();
+  Stopwatch watch;
+  const int rc = std::system(("cp '" + from.string() + "' '" + to.string() + "'").c_str());
+  const double seconds = watch.Seconds();
+  fsys::remove(from);
+  fsys::remove(to);
+  return rc == 0 ? seconds : -1;
+}
+
+// The system calls of a run of the program, counted by strace; -1 when
+// strace is not there.
+long CountSystemCalls(const fsys::path& binary, const fsys::path& dir) {
+  if (Shell("command -v strace").empty()) return -1;
+  const fsys::path report = dir / ".strace";
+  if (!RunProgram(binary, dir, "strace -f -c -o '" + report.string() + "' ").ok) return -1;
+  std::ifstream in(report);
+  std::string line;
+  long total = -1;
+  const std::regex row("^[ 0-9.]+\\s+[0-9.]+\\s+[0-9]+\\s+([0-9]+)\\s+([0-9]*)\\s*total$");
+  while (std::getline(in, line)) {
+    std::smatch m;
+    if (std::regex_search(line, m, row)) total = std::stol(m[1]);
+  }
+  return total;
+}
+
+// The pipeline's figures: its whole wall time, and the time it prints as
+// its total.
+struct Baseline {
+  double seconds = -1;
+};
+Baseline RunBaseline(const Places& places, const fsys::path& input, const fsys::path& out,
+                     bool both) {
+  const fsys::path script = places.tools / "baseline" / "journal_maps.py";
+  if (!fsys::exists(script) ||
+      !Shell("/usr/bin/python3 -c 'import numpy, scipy' 2>&1").empty()) {
+    return {};
+  }
+  fsys::remove_all(out);
+  ::sync();
+  Stopwatch watch;
+  int status = 0;
+  Shell("/usr/bin/python3 '" + script.string() + "' '" + input.string() + "' 0.1 --outdir '" +
+            out.string() + "'" + (both ? " --both" : "") + " >/dev/null 2>&1",
+        &status);
+  Baseline b;
+  if (status == 0) b.seconds = watch.Seconds();
+  fsys::remove_all(out);
+  return b;
+}
+
+// core.dbt's size against the texts its records hold: the bytes of the
+// texts, and the blocks they are allotted.
+void MeasureMemoFile(const fsys::path& dir) {
+  std::unique_ptr<FileSystem> fs = NewPosixFileSystem(dir.string());
+  FixedClock clock(Date{2026, 1, 1});
+  PrintingSink sink;
+  TableEnv env{*fs, clock, sink};
+  std::unique_ptr<Table> core = Table::Open(env, "core");
+  if (core == nullptr) return;
+  uint64_t texts = 0, blocks = 0;
+  for (; !core->Eof(); core->Skip()) {
+    for (int f = 0; f < core->FieldCount(); ++f) {
+      if (core->Field(f).type != 'M') continue;
+      const std::string text = core->Text(f);
+      if (text.empty()) continue;
+      texts += text.size();
+      blocks += (text.size() / 512 + 1) * 512;
+    }
+  }
+  const uint64_t size = fsys::file_size(dir / "core.dbt");
+  std::printf("  %-44s %10.1f MB\n", "core.dbt", Megabytes(size));
+  std::printf("  %-44s %10.1f MB  (core.dbt / texts %.2f, target <= 1.1)\n",
+              "its live texts", Megabytes(texts), static_cast<double>(size) / static_cast<double>(texts));
+  std::printf("  %-44s %10.1f MB  (core.dbt / blocks %.2f)\n", "the blocks allotted to them",
+              Megabytes(blocks + 512), static_cast<double>(size) / static_cast<double>(blocks + 512));
+}
+
+void Ratio(const char* what, double value, const char* target) {
+  std::printf("  %-44s %10.2f  (target %s)\n", what, value, target);
+}
+
+// ---------------------------------------------------------------------
+// 4. Records that once took time by the square of their size
+// ---------------------------------------------------------------------
+
+// An export of one document with the given lines.
+std::string OneRecord(const std::string& lines) {
+  return "FN Made-up export\nVR 1.0\nPT J\n" + lines + "PY 2020\nER\n\nEF\n";
+}
+
+std::string HugeAddressList() {
+  std::string text = "AU Author, A0\n";
+  for (int k = 1; k < 20000; ++k) text += "   Author, A" + std::to_string(k) + "\n";
+  text += "AF Author, Alpha0\n";
+  for (int k = 1; k < 20000; ++k) text += "   Author, Alpha" + std::to_string(k) + "\n";
+  text += "C1 [Author, Alpha0; Author, Alpha1] Univ 0, Dept 0, City 0, Country 0.\n";
+  for (int k = 1; k < 20000; ++k) {
+    text += "   [Author, Alpha" + std::to_string(k) + "] Univ " + std::to_string(k) +
+            ", Dept " + std::to_string(k % 50) + ", City " + std::to_string(k % 300) +
+            ", Country " + std::to_string(k % 40) + ".\n";
+  }
+  text += "RP Author, A0 (corresponding author), Univ 0, Dept 0, City 0, Country 0.\n";
+  return OneRecord(text);
+}
+
+std::string HugeLine(const char* tag) {
+  std::string line;
+  for (int k = 0; line.size() < (1u << 20); ++k) line += "word" + std::to_string(k % 1000) + " ";
+  return OneRecord(std::string(tag) + line + "\n");
+}
+
+// Time per input byte of a whole run on `text`, in nanoseconds.
+double NanosecondsPerByte(const fsys::path& binary, const fsys::path& work, const std::string& text) {
+  fsys::remove_all(work);
+  fsys::create_directories(work);
+  std::ofstream(work / "data.txt", std::ios::binary) << text;
+  const ProgramRun run = RunProgram(binary, work);
+  fsys::remove_all(work);
+  return run.seconds * 1e9 / static_cast<double>(text.size());
+}
+
+void RunLargeRecords(const Places& places, const fsys::path& binary) {
+  std::printf("== single large records against a normal export of the same size\n");
+  std::printf("  %-40s %10s %12s %12s %8s\n", "input", "MB", "ns/byte", "normal", "ratio");
+  const struct {
+    const char* name;
+    std::string (*make)();
+  } kCases[] = {
+      {"20,000 C1 lines, 20,000 AU and AF lines", HugeAddressList},
+      {"one TI line of 1 MB", [] { return HugeLine("TI "); }},
+      {"one AB line of 1 MB", [] { return HugeLine("AB "); }},
+  };
+  const fsys::path work = places.data / "large-record-work";
+  for (const auto& c : kCases) {
+    const std::string text = c.make();
+    const double large = NanosecondsPerByte(binary, work, text);
+    // A normal export of about the same size: about 5,000 bytes a record.
+    const int records = std::max<int>(1, static_cast<int>(text.size() / 5000));
+    const fsys::path normal_file = places.data / ("normal-" + std::to_string(records) + ".txt");
+    if (!MakeExport(places, records, normal_file)) continue;
+    std::ifstream in(normal_file, std::ios::binary);
+    const std::string normal_text((std::istreambuf_iterator<char>(in)), {});
+    const double normal = NanosecondsPerByte(binary, work, normal_text);
+    std::printf("  %-40s %10.2f %12.0f %12.0f %8.2f  (target <= 2)\n", c.name,
+                Megabytes(text.size()), large, normal, large / normal);
+  }
+}
+
+// ---------------------------------------------------------------------
+
+int Main(int argc, char** argv) {
+  const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+  const Places places = FindPlaces(argv[0]);
+  const fsys::path binary = places.build / "vellorin";
   const fsys::path input = places.data / "conversion-50000.txt";
   if (!MakeExport(places, 50000, input)) {
     std::fprintf(stderr, "cannot make %s\n", input.c_str());
     return 1;
   }
   const fsys::path work = places.data / "run-work";
-  fsys::remove_all(work);
-  fsys::create_directories(work);
-  fsys::copy_file(input, work / "data.txt");
+  const auto fresh = [&work, &input] {
+    fsys::remove_all(work);
+    fsys::create_directories(work);
+    fsys::copy_file(input, work / "data.txt");
+  };
+
   std::printf("== the stages on %s (%.0f MB), threshold 0.1\n", input.filename().c_str(),
               Megabytes(fsys::file_size(input)));
-  const bool ok = RunStages(work);
+  fresh();
+  StageTotals stages;
+  if (!RunStages(work, &stages)) return 1;
+  if (quick) {
+    fsys::remove_all(work);
+    return 0;
+  }
+
+  std::printf("== the program on the same export, side by side\n");
+  fresh();
+  const ProgramRun whole = RunProgram(binary, work);
+  if (!whole.ok) {
+    std::printf("  the program failed: %s\n", Shell("cat '" + (work / ".stderr").string() + "'").c_str());
+    return 1;
+  }
+  MeasureMemoFile(work);
+  fresh();
+  const double copy = CopyTime(work, stages.io.written);
+  const Baseline both = RunBaseline(places, input, places.data / "baseline-out", true);
+  const Baseline maps = RunBaseline(places, input, places.data / "baseline-out", false);
+  fresh();
+  const long calls = CountSystemCalls(binary, work);
   fsys::remove_all(work);
-  return ok ? 0 : 1;
+
+  std::printf("  %-44s %10.2f s\n", "whole run", whole.seconds);
+  std::printf("  %-44s %10.2f s\n", "cp of the bytes it writes", copy);
+  std::printf("  %-44s %10.2f s\n", "baseline convert and maps (--both)", both.seconds);
+  std::printf("  %-44s %10.2f s\n", "baseline parse and maps", maps.seconds);
+  if (both.seconds > 0) Ratio("whole run / baseline --both", whole.seconds / both.seconds, "<= 0.75");
+  if (copy > 0) Ratio("whole run / cp (the page cache makes it swing)", whole.seconds / copy, "<= 1.5");
+  std::printf("  %-44s %10ld  (target <= 300,000)\n", "system calls (strace)", calls);
+  std::printf("  %-44s %10.1f MB\n", "bytes written", Megabytes(stages.io.written));
+  std::printf("  %-44s %10.1f MB\n", "bytes read", Megabytes(stages.io.read));
+  Ratio("bytes read / bytes written",
+        static_cast<double>(stages.io.read) / static_cast<double>(stages.io.written), "<= 1.5");
+  std::printf("  %-44s %10ld MB  (target <= 300)\n", "peak memory of the program", whole.peak_mb);
+  std::printf("  %-44s %10.2f s\n", "journal stages (selection on)", stages.journal_seconds);
+  if (maps.seconds > 0) {
+    Ratio("journal stages / baseline parse and maps", stages.journal_seconds / maps.seconds,
+          "<= 1");
+  }
+
+  const fsys::path large = places.data / "conversion-100000.txt";
+  if (MakeExport(places, 100000, large)) {
+    fsys::remove_all(work);
+    fsys::create_directories(work);
+    fsys::copy_file(large, work / "data.txt");
+    const ProgramRun twice = RunProgram(binary, work);
+    fsys::remove_all(work);
+    std::printf("== growth\n");
+    std::printf("  %-44s %10.2f s\n", "whole run, 50,000 records", whole.seconds);
+    std::printf("  %-44s %10.2f s\n", "whole run, 100,000 records", twice.seconds);
+    Ratio("100,000 / 50,000", twice.seconds / whole.seconds, "about 2: linear");
+    std::printf("  %-44s %10ld MB\n", "peak memory, 100,000 records", twice.peak_mb);
+  }
+  RunLargeRecords(places, binary);
+  return 0;
 }
 
 }  // namespace
 }  // namespace vellorin::bench
 
-int main(int, char** argv) { return vellorin::bench::Main(argv[0]); }
+int main(int argc, char** argv) { return vellorin::bench::Main(argc, argv); }

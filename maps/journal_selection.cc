@@ -11,13 +11,14 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "tables/transfer.h"
-#include "tables/trimmed_records.h"
+#include "tables/record_trimmer.h"
 
 namespace vellorin {
 namespace {
@@ -29,19 +30,94 @@ constexpr std::string_view kThreshold = "VTHRESH";
 // Names below "A" (blank ones among them) are no journals.
 constexpr unsigned char kFirstJournalByte = 65;
 
+// The records of each name group that the walk leaves unmarked, trimmed,
+// in record order, in chains of chunks cut from large blocks: a group's
+// records are read back one after the other, and memory holds little more
+// than their bytes.
+class GroupRecords {
+ public:
+  static constexpr uint32_t kNone = UINT32_MAX;
+
+  explicit GroupRecords(const std::vector<FieldDef>& fields) : trimmer_(fields) {}
+
+  const RecordTrimmer& trimmer() const { return trimmer_; }
+
+  void AddGroup() { chains_.push_back({kNone, kNone}); }
+  void Add(uint32_t group, std::string_view fields) {
+    record_.clear();
+    trimmer_.Add(fields, record_);
+    Chain& chain = chains_[group];
+    if (chain.last == kNone || chunks_[chain.last].size + record_.size() > chunks_[chain.last].capacity) {
+      const uint32_t grown = chain.last == kNone ? kFirstChunk : 2 * chunks_[chain.last].capacity;
+      const uint32_t chunk = NewChunk(std::max<uint32_t>(std::min(grown, kLargestChunk),
+                                                         static_cast<uint32_t>(record_.size())));
+      if (chain.last == kNone) {
+        chain.first = chunk;
+      } else {
+        chunks_[chain.last].next = chunk;
+      }
+      chain.last = chunk;
+    }
+    Chunk& c = chunks_[chain.last];
+    std::memcpy(c.data + c.size, record_.data(), record_.size());
+    c.size += static_cast<uint32_t>(record_.size());
+  }
+
+  // Calls `visit(fields)` with each record of the group, filled out.
+  template <typename Visit>
+  void ForEach(uint32_t group, std::string& fields, Visit&& visit) const {
+    for (uint32_t k = chains_[group].first; k != kNone; k = chunks_[k].next) {
+      const std::string_view run(chunks_[k].data, chunks_[k].size);
+      for (size_t at = 0; at < run.size();) {
+        trimmer_.Expand(run, &at, fields.data());
+        visit(std::string_view(fields));
+      }
+    }
+  }
+
+ private:
+  static constexpr uint32_t kFirstChunk = 256;
+  static constexpr uint32_t kLargestChunk = 64 << 10;
+  static constexpr size_t kBlock = 16 << 20;
+
+  struct Chain {
+    uint32_t first, last;
+  };
+  struct Chunk {
+    char* data;
+    uint32_t size, capacity, next;
+  };
+
+  uint32_t NewChunk(uint32_t capacity) {
+    if (blocks_.empty() || used_ + capacity > kBlock) {
+      blocks_.push_back(std::make_unique<char[]>(std::max<size_t>(kBlock, capacity)));
+      used_ = 0;
+    }
+    chunks_.push_back({blocks_.back().get() + used_, 0, capacity, kNone});
+    used_ += capacity;
+    return static_cast<uint32_t>(chunks_.size() - 1);
+  }
+
+  RecordTrimmer trimmer_;
+  std::vector<Chain> chains_;
+  std::vector<Chunk> chunks_;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t used_ = 0;
+  std::string record_;
+};
+
 // The references of cr by name group. A group is every record carrying the
 // same stored name; groups are numbered in the order they are first met.
-// The records not marked by the walk are kept, trimmed, in record order.
 struct NameGroups {
   explicit NameGroups(const std::vector<FieldDef>& fields) : kept(fields) {}
 
   std::vector<uint32_t> group_of;                      // per record (recno - 1)
   std::vector<uint8_t> marked;                         // per record: its deletion flag
-  std::vector<uint32_t> kept_at;                       // per record: its place in kept
   std::deque<std::string> names;                       // per group, as stored; never moved
   std::vector<uint32_t> size;                          // per group: its records in cr
+  std::vector<uint32_t> unmarked;                      // per group: those kept
   std::unordered_map<std::string_view, uint32_t> ids;  // views into names
-  TrimmedRecords kept;
+  GroupRecords kept;
 
   void Add(std::string_view name, bool is_marked, std::string_view fields) {
     auto it = ids.find(name);
@@ -49,12 +125,17 @@ struct NameGroups {
       const auto id = static_cast<uint32_t>(names.size());
       it = ids.emplace(names.emplace_back(name), id).first;
       size.push_back(0);
+      unmarked.push_back(0);
+      kept.AddGroup();
     }
-    ++size[it->second];
-    group_of.push_back(it->second);
+    const uint32_t g = it->second;
+    ++size[g];
+    group_of.push_back(g);
     marked.push_back(is_marked ? 1 : 0);
-    kept_at.push_back(static_cast<uint32_t>(kept.size()));
-    if (!is_marked) kept.Add(fields);
+    if (!is_marked) {
+      ++unmarked[g];
+      kept.Add(g, fields);
+    }
   }
 };
 
@@ -86,7 +167,6 @@ void CutNamesAndMarkVolumes(Runtime& rt, Table& cr, int field, NameGroups& group
   rt.At();
   groups.group_of.reserve(static_cast<size_t>(cr.RecCount()));
   groups.marked.reserve(static_cast<size_t>(cr.RecCount()));
-  groups.kept_at.reserve(static_cast<size_t>(cr.RecCount()));
   for (cr.GoTop(); !cr.Eof(); cr.Skip(1)) {
     rt.Poll();
     const std::string_view stored = cr.Raw(field);
@@ -112,43 +192,23 @@ std::vector<uint32_t> GroupsInNameOrder(const NameGroups& groups) {
 }
 
 // Names below "A" and names that occur once are dropped: the records that
-// these rules mark, in record order.
+// these rules mark, in record order. The rules drop whole groups, whose
+// kept records then count no more.
 std::vector<uint32_t> MarkByNameRules(NameGroups& groups) {
-  std::vector<uint32_t> newly;
-  for (uint32_t r = 0; r < groups.group_of.size(); ++r) {
-    if (groups.marked[r]) continue;
-    const uint32_t g = groups.group_of[r];
+  std::vector<uint8_t> dropped(groups.names.size(), 0);
+  for (uint32_t g = 0; g < groups.names.size(); ++g) {
     const std::string& name = groups.names[g];
     const auto first = static_cast<unsigned char>(name.empty() ? ' ' : name[0]);
-    if (first < kFirstJournalByte || groups.size[g] == 1) {
-      groups.marked[r] = 1;
-      newly.push_back(r + 1);
-    }
+    dropped[g] = first < kFirstJournalByte || groups.size[g] == 1;
+    if (dropped[g]) groups.unmarked[g] = 0;
+  }
+  std::vector<uint32_t> newly;
+  for (uint32_t r = 0; r < groups.group_of.size(); ++r) {
+    if (groups.marked[r] || !dropped[groups.group_of[r]]) continue;
+    groups.marked[r] = 1;
+    newly.push_back(r + 1);
   }
   return newly;
-}
-
-// The survivors of the name rules in name order, equal names in record
-// order (the order of the name index), each as its place among the kept
-// records; `survivors` gets each group's count of them.
-std::vector<uint32_t> SurvivorsInNameOrder(const NameGroups& groups,
-                                           const std::vector<uint32_t>& name_order,
-                                           std::vector<uint32_t>* survivors) {
-  std::vector<uint32_t> start(groups.names.size(), 0);
-  survivors->assign(groups.names.size(), 0);
-  for (uint32_t r = 0; r < groups.group_of.size(); ++r) {
-    if (!groups.marked[r]) ++(*survivors)[groups.group_of[r]];
-  }
-  uint32_t next = 0;
-  for (uint32_t g : name_order) {
-    start[g] = next;
-    next += (*survivors)[g];
-  }
-  std::vector<uint32_t> places(next);
-  for (uint32_t r = 0; r < groups.group_of.size(); ++r) {
-    if (!groups.marked[r]) places[start[groups.group_of[r]]++] = groups.kept_at[r];
-  }
-  return places;
 }
 
 // The record count of cr1 over 100, times the threshold, in that order.
@@ -189,25 +249,23 @@ Table* NewCopyTable(Runtime& rt, const std::vector<FieldDef>& fields, int* area)
 // count does not pass the threshold count, and the groups that pass into
 // cr1: the tables that marking in cr1, copying it and packing it give.
 void WriteSurvivors(Runtime& rt, const NameGroups& groups, const std::vector<uint32_t>& order,
-                    const std::vector<uint32_t>& survivors, const std::vector<uint32_t>& places,
                     Table* cr1, Table* cr2, double limit) {
-  std::string fields;
-  size_t at = 0;
+  std::string fields(groups.kept.trimmer().length(), ' ');
   for (uint32_t g : order) {
-    const bool passes = static_cast<double>(survivors[g]) > limit;
-    for (uint32_t k = 0; k < survivors[g]; ++k, ++at) {
+    if (groups.unmarked[g] == 0) continue;
+    const bool passes = static_cast<double>(groups.unmarked[g]) > limit;
+    groups.kept.ForEach(g, fields, [&](std::string_view record) {
       rt.Poll();
-      groups.kept.Expand(places[at], fields);
       if (cr2 != nullptr) {
         cr2->Append();
-        cr2->PutData(fields);
+        cr2->PutData(record);
         if (!passes) cr2->Delete();
       }
       if (cr1 != nullptr && passes) {
         cr1->Append();
-        cr1->PutData(fields);
+        cr1->PutData(record);
       }
-    }
+    });
   }
 }
 
@@ -230,15 +288,14 @@ void SelectCitedJournals(Runtime& rt) {
   // The name order of cr is worked out in memory, so cr needs no name
   // index of its own: jcr.ntx is built once, over cr1.
   for (uint32_t r : MarkByNameRules(groups)) cr->DeleteRecord(r);
-  const std::vector<uint32_t> order = GroupsInNameOrder(groups);
-  std::vector<uint32_t> survivors;
-  const std::vector<uint32_t> places = SurvivorsInNameOrder(groups, order, &survivors);
+  int64_t survivors = 0;
+  for (uint32_t n : groups.unmarked) survivors += n;
   Table* cr1 = NewSurvivorTable(rt, fields);
   if (cr1 == nullptr) return;
-  const double limit = ThresholdCount(rt, static_cast<int64_t>(places.size()));
+  const double limit = ThresholdCount(rt, survivors);
   int copy_area = 0;
   Table* cr2 = NewCopyTable(rt, fields, &copy_area);
-  WriteSurvivors(rt, groups, order, survivors, places, cr1, cr2, limit);
+  WriteSurvivors(rt, groups, GroupsInNameOrder(groups), cr1, cr2, limit);
   if (copy_area != 0) rt.areas().Close(copy_area);
   rt.areas().Select(kReferenceArea);
   cr1->GoTop();

@@ -98,11 +98,14 @@ uint32_t KeyIndex::RecnoAt(Pos p) const {
 
 void KeyIndex::Insert(std::string_view key, uint32_t recno) {
   Pos p = LowerBound(key, recno);
-  if (chunks_.empty()) {
-    chunks_.push_back(std::make_unique<Chunk>());
-    p = {0, 0};
-  } else if (p.chunk == chunks_.size()) {
+  if (p.chunk == chunks_.size() && !chunks_.empty()) {
     p = {chunks_.size() - 1, chunks_.back()->size()};  // after the last entry
+  }
+  // Entries that come in key order (a table appended to in that order) fill
+  // one chunk after another instead of leaving every chunk half full.
+  if (chunks_.empty() || (p.chunk == chunks_.size() - 1 && p.slot == kChunk)) {
+    chunks_.push_back(NewChunk());
+    p = {chunks_.size() - 1, 0};
   }
   Chunk& c = *chunks_[p.chunk];
   c.keys.insert(c.keys.begin() + static_cast<std::ptrdiff_t>(size_t{p.slot} * width_),
@@ -112,10 +115,17 @@ void KeyIndex::Insert(std::string_view key, uint32_t recno) {
   if (c.size() > kChunk) Split(p.chunk);
 }
 
+std::unique_ptr<KeyIndex::Chunk> KeyIndex::NewChunk() const {
+  auto chunk = std::make_unique<Chunk>();
+  chunk->keys.reserve(size_t{kChunk + 1} * width_);
+  chunk->recnos.reserve(kChunk + 1);
+  return chunk;
+}
+
 void KeyIndex::Split(size_t chunk) {
   Chunk& c = *chunks_[chunk];
   const uint32_t keep = c.size() / 2;
-  auto tail = std::make_unique<Chunk>();
+  std::unique_ptr<Chunk> tail = NewChunk();
   tail->keys.assign(c.keys.begin() + static_cast<std::ptrdiff_t>(size_t{keep} * width_),
                     c.keys.end());
   tail->recnos.assign(c.recnos.begin() + keep, c.recnos.end());

@@ -63,6 +63,7 @@ class KeyIndex {
   Pos LowerBound(std::string_view key, uint32_t recno) const;
   uint32_t RecnoAt(Pos p) const;
   void Split(size_t chunk);
+  std::unique_ptr<Chunk> NewChunk() const;
 
   uint32_t width_;
   size_t size_ = 0;
