@@ -13,7 +13,7 @@
 //      address list of 20,000 lines with as many authors, a title line of
 //      1 MB, an abstract line of 1 MB), each against a normal export of
 //      about the same size, in time per input byte.
-// `run_bench --quick` does part 1 alone.
+// `run_bench --quick` does part 1 alone, `run_bench --large` part 4.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,7 +22,8 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <regex>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -211,14 +212,15 @@ struct ProgramRun {
 
 // Runs the program in `dir` with the keys through a pipe; its wall time
 // and peak memory.
-ProgramRun RunProgram(const fsys::path& binary, const fsys::path& dir, const std::string& wrap = "") {
+ProgramRun RunProgram(const fsys::path& binary, const fsys::path& dir, const std::string& wrap = "",
+                      const std::string& keys = kKeys) {
   ::sync();  // nothing left to write back from before
   Stopwatch watch;
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(dir.c_str()) != 0) ::_exit(127);
     const std::string command =
-        "printf '" + std::string(kKeys) + "' | " + wrap + "'" + binary.string() + "' >/dev/null 2>.stderr";
+        "printf '" + keys + "' | " + wrap + "'" + binary.string() + "' >/dev/null 2>.stderr";
     ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -263,10 +265,11 @@ long CountSystemCalls(const fsys::path& binary, const fsys::path& dir) {
   std::ifstream in(report);
   std::string line;
   long total = -1;
-  const std::regex row("^[ 0-9.]+\\s+[0-9.]+\\s+[0-9]+\\s+([0-9]+)\\s+([0-9]*)\\s*total$");
   while (std::getline(in, line)) {
-    std::smatch m;
-    if (std::regex_search(line, m, row)) total = std::stol(m[1]);
+    // "100.00  0.5  1  123456  42 total": the calls are the fourth column.
+    std::istringstream words(line);
+    std::vector<std::string> w(std::istream_iterator<std::string>(words), {});
+    if (w.size() >= 5 && w.back() == "total") total = std::stol(w[3]);
   }
   return total;
 }
@@ -357,14 +360,16 @@ std::string HugeLine(const char* tag) {
   return OneRecord(std::string(tag) + line + "\n");
 }
 
-// Time per input byte of a whole run on `text`, in nanoseconds.
+// Time per input byte of a whole run on `text`, in nanoseconds; 0 when
+// the run fails. Every error box on the way (an ordinal of 10,000 or more
+// is too wide for its field) is answered "Default".
 double NanosecondsPerByte(const fsys::path& binary, const fsys::path& work, const std::string& text) {
   fsys::remove_all(work);
   fsys::create_directories(work);
   std::ofstream(work / "data.txt", std::ios::binary) << text;
-  const ProgramRun run = RunProgram(binary, work);
+  const ProgramRun run = RunProgram(binary, work, "", "k.1\\rk" + std::string(50000, 'd'));
   fsys::remove_all(work);
-  return run.seconds * 1e9 / static_cast<double>(text.size());
+  return run.ok ? run.seconds * 1e9 / static_cast<double>(text.size()) : 0;
 }
 
 void RunLargeRecords(const Places& places, const fsys::path& binary) {
@@ -397,9 +402,14 @@ void RunLargeRecords(const Places& places, const fsys::path& binary) {
 // ---------------------------------------------------------------------
 
 int Main(int argc, char** argv) {
-  const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+  const std::string mode = argc > 1 ? argv[1] : "";
+  const bool quick = mode == "--quick";
   const Places places = FindPlaces(argv[0]);
   const fsys::path binary = places.build / "vellorin";
+  if (mode == "--large") {
+    RunLargeRecords(places, binary);
+    return 0;
+  }
   const fsys::path input = places.data / "conversion-50000.txt";
   if (!MakeExport(places, 50000, input)) {
     std::fprintf(stderr, "cannot make %s\n", input.c_str());

@@ -29,22 +29,32 @@ class StreamDisplay : public Display {
   // one written before adds nothing and is skipped.
   void Present(const Screen& screen, Moment moment) override {
     if (moment == Moment::kWorking) return;
-    std::string frame;
+    // Built cell by cell into a buffer kept from frame to frame: a run
+    // that asks for thousands of keys (an error box each) prints as many.
+    frame_.clear();
     for (int r = 0; r < screen.rows(); ++r) {
-      std::string row = screen.RowText(r);
-      row.erase(row.find_last_not_of(' ') + 1);
-      AppendGlyphs(row, frame);
-      frame.push_back('\n');
+      int end = screen.cols();
+      while (end > 0 && screen.At(r, end - 1).ch == ' ') --end;
+      for (int c = 0; c < end; ++c) {
+        const uint8_t ch = screen.At(r, c).ch;
+        if (ch >= 0x20 && ch < 0x7F) {
+          frame_.push_back(static_cast<char>(ch));
+        } else {
+          frame_.append(GlyphUtf8(ch));
+        }
+      }
+      frame_.push_back('\n');
     }
-    if (frame == last_frame_) return;
-    WriteAll(fd_, frame);
-    last_frame_ = std::move(frame);
+    if (frame_ == last_frame_) return;
+    WriteAll(fd_, frame_);
+    last_frame_.swap(frame_);
   }
 
  private:
   int fd_;
   int rows_;
   int cols_;
+  std::string frame_;
   std::string last_frame_;
 };
 

@@ -5,8 +5,11 @@
 // country, and the empty addresses go, and cs is packed.
 #include "convert/address_pass.h"
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "convert/address_steps.h"
 #include "convert/author_links.h"
@@ -176,25 +179,49 @@ bool IsReprint(const Table& cs, const AddressFields& f) {
   return cs.Num(f.number).value() == kReprintNumber;
 }
 
-// From a C1 address, marks the later reprint addresses of its document
-// that hold its city segment and have its country; ends on the record
-// after the address in key order.
-void MarkRepeats(Table& cs, const AddressFields& f) {
-  const std::string key(cs.Raw(f.key));
-  const std::string_view text = cs.Raw(f.text);
+// The city segment of an address: the text before its last comma (none
+// without a comma), and of that the part after its own last comma; a
+// leading blank stays.
+std::string CitySegment(std::string_view text) {
   const std::string before_city = Substr(text, 1, Rat(",", text) - 1);
-  const std::string city = Substr(before_city, Rat(",", before_city) + 1);
-  const std::string country(TrimEnd(cs.Raw(f.country)));
-  cs.Skip();
-  const int64_t resume = cs.RecNo();
-  for (; !cs.Eof() && cs.Raw(f.key) == key; cs.Skip()) {
-    if (IsReprint(cs, f) && Contains(city, cs.Raw(f.text)) &&
-        TrimEnd(cs.Raw(f.country)) == country) {
-      cs.Delete();
+  return Substr(before_city, Rat(",", before_city) + 1);
+}
+
+// The reprint addresses of one document that repeat a C1 address given
+// before them: the same country, and that address's city segment inside
+// their text. Each C1 address adds its city to those of its country; each
+// reprint address is held against the cities of its own country, so a
+// document of thousands of addresses costs its addresses, not their square.
+class RepeatedReprints {
+ public:
+  explicit RepeatedReprints(const AddressFields& f) : f_(f) {}
+
+  void Start() { cities_.clear(); }
+  // The record where the walk stands, in its document's record order.
+  void Visit(Table& cs) {
+    const std::string country(TrimEnd(cs.Raw(f_.country)));
+    if (!IsReprint(cs, f_)) {
+      std::vector<std::string>& known = cities_[country];
+      std::string city = CitySegment(cs.Raw(f_.text));
+      if (!city.empty() && std::find(known.begin(), known.end(), city) == known.end()) {
+        known.push_back(std::move(city));
+      }
+      return;
+    }
+    const auto it = cities_.find(country);
+    if (it == cities_.end()) return;
+    for (const std::string& city : it->second) {
+      if (Contains(city, cs.Raw(f_.text))) {
+        cs.Delete();
+        return;
+      }
     }
   }
-  cs.GoTo(resume);
-}
+
+ private:
+  const AddressFields& f_;
+  std::map<std::string, std::vector<std::string>> cities_;
+};
 
 }  // namespace
 
@@ -239,13 +266,15 @@ void FinishAddresses(Runtime& rt) {
   cs->CreateIndex("nr", "nr");
   // Within one key the index keeps record order, so each C1 address meets
   // only the reprint addresses appended after it.
-  while (!cs->Eof()) {
+  RepeatedReprints repeats(f);
+  std::string key;
+  for (; !cs->Eof(); cs->Skip()) {
     rt.Poll();
-    if (IsReprint(*cs, f)) {
-      cs->Skip();
-    } else {
-      MarkRepeats(*cs, f);
+    if (cs->Raw(f.key) != key) {
+      key.assign(cs->Raw(f.key));
+      repeats.Start();
     }
+    repeats.Visit(*cs);
   }
   for (cs->GoTop(); !cs->Eof(); cs->Skip()) {
     if (TextLess(TrimEnd(cs->Raw(f.text)), " ")) cs->Delete();

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -197,6 +200,72 @@ TEST(AddressPassTest, AddressLines) {
     }
     EXPECT_EQ(got, c.want) << c.what;
   }
+}
+
+// The duplicate check step by step with table operations alone, as the
+// walk in key order gives it: each C1 address, then every later record of
+// its document. The check that the pass makes must leave the same bytes.
+void MarkRepeatsStepByStep(Table& cs) {
+  const int key = cs.FieldIndex("NR"), number = cs.FieldIndex("CSNR");
+  const int text = cs.FieldIndex("CS"), country = cs.FieldIndex("COUNTRY");
+  cs.CreateIndex("nr", "nr");
+  while (!cs.Eof()) {
+    if (cs.Num(number).value() == 999) {
+      cs.Skip();
+      continue;
+    }
+    const std::string vnr(cs.Raw(key));
+    const std::string before = Substr(cs.Raw(text), 1, Rat(",", cs.Raw(text)) - 1);
+    const std::string vcs = Substr(before, Rat(",", before) + 1);
+    const std::string vcountry(TrimEnd(cs.Raw(country)));
+    cs.Skip();
+    const int64_t resume = cs.RecNo();
+    for (; !cs.Eof() && cs.Raw(key) == vnr; cs.Skip()) {
+      if (cs.Num(number).value() == 999 && Contains(vcs, cs.Raw(text)) &&
+          TrimEnd(cs.Raw(country)) == vcountry) {
+        cs.Delete();
+      }
+    }
+    cs.GoTo(resume);
+  }
+}
+
+TEST(AddressPassTest, DuplicateCheckMatchesTheStepByStepWalk) {
+  static const char* const kCities[] = {"Pelling", "Arnhale", "Tolland", "", "Arn"};
+  static const char* const kCountries[] = {"Wales", "England", "USA"};
+  std::mt19937 random(11);
+  // Records as the countries step leaves them: the country is the last
+  // comma segment, and no text ends with a period.
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < 600; ++i) {
+    const bool reprint = random() % 3 == 0;
+    const std::string city = kCities[random() % std::size(kCities)];
+    std::string text = "Univ " + std::to_string(random() % 4);
+    if (!city.empty()) text += ", " + city;
+    if (random() % 4 != 0) text += std::string(", ") + kCountries[random() % std::size(kCountries)];
+    const size_t comma = text.rfind(", ");
+    rows.push_back({"n" + std::to_string(1 + random() % 12),
+                    reprint ? "999" : std::to_string(1 + random() % 5), text,
+                    comma == std::string::npos ? text : text.substr(comma + 2)});
+  }
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const auto& a, const auto& b) { return a[0] < b[0]; });
+  RuntimeFixture fast, slow;
+  for (RuntimeFixture* f : {&fast, &slow}) {
+    CreateTable(f->rt->env(), "cs", CsSchema(), rows);
+    f->rt->areas().Select(kAddressArea);
+    ASSERT_TRUE(f->rt->areas().Use("cs"));
+  }
+  FinishAddresses(*fast.rt);
+  Table& cs = *slow.rt->areas().Current();
+  MarkRepeatsStepByStep(cs);
+  cs.Pack();
+  fast.rt->CloseAll();
+  slow.rt->CloseAll();
+  EXPECT_EQ(fast.dir.Read("cs.dbf"), slow.dir.Read("cs.dbf"));
+  EXPECT_EQ(fast.dir.Read("nr.ntx"), slow.dir.Read("nr.ntx"));
+  EXPECT_LT(std::filesystem::file_size(fast.dir.File("cs.dbf")),
+            96 + 349 * rows.size());  // some reprint addresses went
 }
 
 // A reprint address is compared only with the C1 addresses of its own
