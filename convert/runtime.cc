@@ -13,7 +13,11 @@ Runtime::Runtime(Console& console, FileSystem& fs, Clock& clock)
       areas_(env_),
       channels_(console, fs, failures_),
       files_(fs) {
-  console_.SetCancelHandler([this] { throw ProcessExit{0, procedures_.CancelTrace()}; });
+  // Closing the files after the cancel key stays quiet whatever it meets.
+  console_.SetCancelHandler([this] {
+    failures_.BeginEnding();
+    throw ProcessExit{0, procedures_.CancelTrace()};
+  });
 }
 
 Runtime::~Runtime() { console_.SetCancelHandler(nullptr); }

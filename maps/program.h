@@ -1,7 +1,9 @@
 // One whole process around MAIN: builds the console and the runtime, runs
 // MAIN, and ends as every run ends: tables and channel files closed, the
 // terminal given back, the error text (after "Quit" or the cancel key)
-// written to the standard error stream, and the exit code returned.
+// written to the standard error stream, and the exit code returned. The
+// standard error stream gets one message at most: failures met while
+// closing after the run ended are given up silently.
 #ifndef VELLORIN_MAPS_PROGRAM_H_
 #define VELLORIN_MAPS_PROGRAM_H_
 
