@@ -5,7 +5,7 @@
 // the chain of active procedures for the standard error stream and ends
 // the process with exit code 1 (by throwing ProcessExit).
 //
-//   running --"Quit", cancel key--> ending
+//   running --"Quit", cancel key, termination signal--> ending
 //
 // Ending, every failure is given up silently (Default): closing the files
 // of a run that ends on a full disk meets the full disk again, and the

@@ -13,10 +13,11 @@ Runtime::Runtime(Console& console, FileSystem& fs, Clock& clock)
       areas_(env_),
       channels_(console, fs, failures_),
       files_(fs) {
-  // Closing the files after the cancel key stays quiet whatever it meets.
-  console_.SetCancelHandler([this] {
+  // The cancel key and the termination signals end the run with the same
+  // trace; closing the files after it stays quiet whatever it meets.
+  console_.SetCancelHandler([this](int exit_code) {
     failures_.BeginEnding();
-    throw ProcessExit{0, procedures_.CancelTrace()};
+    throw ProcessExit{exit_code, procedures_.CancelTrace()};
   });
 }
 

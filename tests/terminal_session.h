@@ -57,6 +57,8 @@ class TerminalSession {
     return rows;
   }
   std::string Row(int r) { return Screen()[static_cast<size_t>(r)]; }
+  // Where the terminal's cursor is: "column,row".
+  std::string Cursor() { return Tmux("display-message -p -t main '#{cursor_x},#{cursor_y}'"); }
 
   // Waits until some row contains text; false after the timeout.
   bool WaitForAnyRow(const std::string& text, int seconds = 20) {
