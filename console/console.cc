@@ -6,6 +6,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "console/break_key.h"
 #include "console/field_editor.h"
 
 namespace vellorin {
@@ -104,6 +105,7 @@ Value Console::Input(int row, int col, std::string_view question, const Value& v
 }
 
 int Console::ReadRawKey() {
+  EndOnTermination();
   // Shown before every key is taken, also one typed ahead: a scripted run
   // prints each screen that asks for a key.
   Present(Moment::kWaiting);
@@ -114,6 +116,7 @@ int Console::ReadRawKey() {
   }
   for (;;) {
     const std::optional<int> key = keys_.Read(true);
+    EndOnTermination();  // the driver's wait returns for it
     if (!key) return kKeyEof;  // a driver that cannot wait has nothing more
     if (*key != kKeyNone) return *key;
   }
@@ -132,6 +135,7 @@ void Console::Poll() {
   last_poll_ms_ = now;
   const bool keyboard = keys_.IsKeyboard();
   for (;;) {
+    EndOnTermination();
     if (!keyboard && buffer_.size() >= kBufferKeys) break;
     const std::optional<int> key = keys_.Read(false);
     if (!key || *key == kKeyEof) break;  // the next key read meets the end
@@ -145,8 +149,12 @@ void Console::PushKey(int key) {
   if (buffer_.size() < kBufferKeys) buffer_.push_back(key);
 }
 
-void Console::Cancel() {
-  if (on_cancel_) on_cancel_();
+void Console::EndOnTermination() {
+  if (const int sig = TerminationSignal()) Cancel(128 + sig);
+}
+
+void Console::Cancel(int exit_code) {
+  if (on_cancel_) on_cancel_(exit_code);
   // The runtime always installs a handler, and it throws. Getting here
   // means it did not; unwinding still closes files and restores the
   // terminal, which terminating would not.

@@ -53,21 +53,27 @@ class Console {
 
   // Reads one key: the keyboard buffer first, then the driver (blocking;
   // the screen is presented, Moment::kWaiting, before it waits).
-  // Returns kKeyCancel and kKeyEof as they come; callers decide.
+  // Returns kKeyCancel and kKeyEof as they come; callers decide. A
+  // termination signal ends the run here, as in Poll().
   int ReadRawKey();
   // Reads one key for a key wait or an input: the cancel key, and the end
   // of input, cancel the run through the cancel handler (which does not
   // return).
   int ReadKey();
   // Looks at the keyboard without waiting: pending keys go to the buffer
-  // (at most 49; further keys are lost), the cancel key cancels. Called
+  // (at most 49; further keys are lost), the cancel key cancels, and a
+  // termination signal (SIGTERM, SIGHUP) ends the run the same way. Called
   // often while the stages work; cheap when called in a tight loop.
   void Poll();
-  void SetCancelHandler(std::function<void()> handler) { on_cancel_ = std::move(handler); }
+  // The handler gets the exit code of the run: 0 for the cancel key, 128
+  // plus the signal's number for a termination signal.
+  void SetCancelHandler(std::function<void(int exit_code)> handler) {
+    on_cancel_ = std::move(handler);
+  }
   // Fires the cancel handler. The runtime always sets one, and it throws
   // (ProcessExit); should it return, or be missing, Cancel() throws
   // std::logic_error so the run still unwinds.
-  [[noreturn]] void Cancel();
+  [[noreturn]] void Cancel(int exit_code = 0);
 
   bool insert_mode() const { return insert_mode_; }
 
@@ -76,13 +82,14 @@ class Console {
 
  private:
   void PushKey(int key);  // dropped when the buffer is full
+  void EndOnTermination();
 
   Display& display_;
   KeyInput& keys_;
   Screen screen_;
   std::deque<int> buffer_;  // at most kBufferKeys
   bool insert_mode_ = false;
-  std::function<void()> on_cancel_;
+  std::function<void(int)> on_cancel_;
   uint32_t poll_counter_ = 0;
   int64_t last_poll_ms_ = 0;
   uint64_t presented_version_ = ~uint64_t{0};

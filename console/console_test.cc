@@ -101,7 +101,7 @@ TEST(ConsolePollTest, AKeyboardLosesKeysBeyondFortyNine) {
   MemoryDisplay display;
   KeyboardKeys keys;
   Console console(display, keys);
-  console.SetCancelHandler([] { throw Cancelled{}; });
+  console.SetCancelHandler([](int) { throw Cancelled{}; });
   std::string typed;
   for (int i = 0; i < 60; ++i) typed.push_back(static_cast<char>('!' + i));
   keys.Type(typed);

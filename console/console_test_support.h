@@ -34,7 +34,7 @@ class KeyboardKeys : public ScriptedKeys {
 struct Cancelled {};
 
 struct ConsoleFixture {
-  ConsoleFixture() { console.SetCancelHandler([] { throw Cancelled{}; }); }
+  ConsoleFixture() { console.SetCancelHandler([](int) { throw Cancelled{}; }); }
   SnapshotDisplay display;
   ScriptedKeys keys;
   Console console{display, keys};

@@ -34,7 +34,8 @@ class KeyInput {
  public:
   virtual ~KeyInput() = default;
   // The next key. With wait, blocks until one comes; without, returns
-  // nullopt when none is pending. kKeyEof once input has ended.
+  // nullopt when none is pending. kKeyEof once input has ended; kKeyNone,
+  // at once, while a termination signal waits (the console ends the run).
   virtual std::optional<int> Read(bool wait) = 0;
   virtual void Restore() {}
   // A keyboard loses the keys pressed while the keyboard buffer is full.
@@ -81,6 +82,10 @@ class ScriptedKeys : public KeyInput {
 
 // Terminal and stream drivers, chosen by main from isatty.
 std::unique_ptr<Display> NewTerminalDisplay(int fd);
+// Gives the terminal back from a signal handler (async-signal-safe): the
+// settings the terminal keys found and, with draw, the cursor shown on the
+// last row. Nothing when no terminal driver is active.
+void RestoreTerminalInHandler(bool draw);
 std::unique_ptr<Display> NewStreamDisplay(int fd, int rows = 24, int cols = 80);
 std::unique_ptr<KeyInput> NewTerminalKeys(int fd);
 std::unique_ptr<KeyInput> NewStreamKeys(int fd);

@@ -37,6 +37,7 @@ Answer FailureHandler::Raise(const Failure& f) {
     network_failure_ = true;
     return Answer::kDefault;
   }
+  if (ending_) return Answer::kDefault;
   std::string box_text = Message(f);
   const std::string platform = PlatformPart(f);
   if (!platform.empty()) box_text += ";" + platform;
@@ -49,6 +50,7 @@ Answer FailureHandler::Raise(const Failure& f) {
   const std::string& label = buttons[static_cast<size_t>(choice)];
   if (label == "Retry") return Answer::kRetry;
   if (label == "Default") return Answer::kDefault;
+  ending_ = true;
   throw ProcessExit{1, QuitText(f)};
 }
 

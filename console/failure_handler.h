@@ -4,6 +4,12 @@
 // operation allows, and returns the choice. "Quit" writes the message and
 // the chain of active procedures for the standard error stream and ends
 // the process with exit code 1 (by throwing ProcessExit).
+//
+//   running --"Quit", cancel key, termination signal--> ending
+//
+// Ending, every failure is given up silently (Default): closing the files
+// of a run that ends on a full disk meets the full disk again, and the
+// user, told once, is neither asked again nor told twice.
 #ifndef VELLORIN_CONSOLE_FAILURE_HANDLER_H_
 #define VELLORIN_CONSOLE_FAILURE_HANDLER_H_
 
@@ -32,10 +38,15 @@ class FailureHandler : public FailureSink {
   // Set when a file held by another process was given up silently.
   bool network_failure() const { return network_failure_; }
 
+  // The run ends: from now on failures are given up silently.
+  void BeginEnding() { ending_ = true; }
+  bool ending() const { return ending_; }
+
  private:
   Console& console_;
   ProcedureStack& procedures_;
   bool network_failure_ = false;
+  bool ending_ = false;
 };
 
 }  // namespace vellorin

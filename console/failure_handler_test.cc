@@ -95,6 +95,35 @@ TEST_F(FailureHandlerTest, BoxAnswersFollowTheKeys) {
   EXPECT_EQ(f.console.screen().RowText(10).substr(20, 13), "under the box");
 }
 
+// Closing the files of a run that ended meets the full disk again: no box,
+// no second message, no second "Quit".
+TEST_F(FailureHandlerTest, OnceTheRunEndsFailuresAreGivenUpUnseen) {
+  Failure write;
+  write.subsystem = "DBFNTX";
+  write.generic_code = kWriteError;
+  write.code = 1011;
+  write.file_name = "cr.dbf";
+  write.platform_code = 28;
+  for (const bool by_quit : {true, false}) {
+    RuntimeFixture run;
+    FailureHandler& h = run.rt->failures();
+    if (by_quit) {
+      run.keys.Type("q");
+      EXPECT_THROW(h.Raise(write), ProcessExit);
+    } else {
+      run.keys.Press(kKeyCancel);
+      EXPECT_THROW(run.console.ReadKey(), ProcessExit);
+    }
+    EXPECT_TRUE(h.ending());
+    const int presents = run.display.presents();
+    run.keys.Type("q");
+    EXPECT_EQ(h.Raise(write), Answer::kDefault);
+    EXPECT_EQ(h.Raise(OpenFailure()), Answer::kDefault);
+    EXPECT_EQ(run.display.presents(), presents) << "a box was shown";
+    EXPECT_EQ(run.keys.pending(), 1u);
+  }
+}
+
 TEST_F(FailureHandlerTest, EndOfInputInTheBoxQuits) {
   f.rt->procedures().Push("MAIN", 7);
   try {

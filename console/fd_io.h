@@ -21,8 +21,9 @@ inline bool WaitReadable(int fd, int timeout_ms) {
     const int n = poll(&p, 1, timeout_ms);
     if (n > 0) return true;
     if (n == 0) return false;
-    // An interrupted wait returns, so a break can be taken at once.
-    if (errno != EINTR || BreakPending()) return true;
+    // An interrupted wait returns, so a break or a termination can be
+    // taken at once.
+    if (errno != EINTR || SignalPending()) return true;
   }
 }
 

@@ -1,8 +1,8 @@
 // The chain of active procedures, innermost last, with the source line each
 // one is executing. The failure handler and the cancel key write it to the
 // standard error stream. ProcessExit is how the run ends early: thrown by
-// "Quit" and the cancel key, caught only in main, after which tables and
-// channel files are closed as at a normal end.
+// "Quit", the cancel key and a termination signal, caught only in main,
+// after which tables and channel files are closed as at a normal end.
 #ifndef VELLORIN_CONSOLE_PROCEDURES_H_
 #define VELLORIN_CONSOLE_PROCEDURES_H_
 

@@ -65,6 +65,7 @@ class StreamKeys : public KeyInput {
   std::optional<int> Read(bool wait) override {
     for (;;) {
       if (TakeBreak()) return kKeyCancel;
+      if (TerminationSignal() != 0) return kKeyNone;  // the console ends the run
       while (next_ < bytes_.size()) {
         const unsigned char b = bytes_[next_++];
         const bool after_cr = after_cr_;
@@ -81,13 +82,14 @@ class StreamKeys : public KeyInput {
   }
 
  private:
-  // Reads what comes next; a break interrupts the wait and reads nothing.
+  // Reads what comes next; a break or a termination interrupts the wait
+  // and reads nothing.
   void Fill() {
     unsigned char chunk[512];
     ssize_t n;
     do {
       n = read(fd_, chunk, sizeof chunk);
-    } while (n < 0 && errno == EINTR && !BreakPending());
+    } while (n < 0 && errno == EINTR && !SignalPending());
     bytes_.assign(chunk, chunk + (n > 0 ? n : 0));
     next_ = 0;
     if (n == 0 || (n < 0 && errno != EINTR)) eof_ = true;

@@ -2,7 +2,9 @@
 // key_decoder, and a display that renders the screen model with ANSI
 // sequences, one write() per frame, only the rows that changed. The
 // terminal is given back on every way out: Restore(), an atexit fallback,
-// and SIGTERM/SIGHUP/SIGINT handlers that restore and re-raise.
+// and a signal handler that gives up waiting for the run to end. After a
+// hangup the terminal is gone: nothing more is drawn, only its settings
+// are put back.
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -39,15 +41,17 @@ struct EmergencyState {
   int out_fd = -1;
   char tail[48] = {};
   size_t tail_len = 0;
-  bool handlers_installed = false;
+  bool exit_fallback = false;
 };
 EmergencyState emergency;
 
-void EmergencyRestore() {
+void EmergencyRestore(bool draw) {
   if (emergency.display_armed) {
     emergency.display_armed = 0;
-    ssize_t ignored = write(emergency.out_fd, emergency.tail, emergency.tail_len);
-    (void)ignored;
+    if (draw) {
+      ssize_t ignored = write(emergency.out_fd, emergency.tail, emergency.tail_len);
+      (void)ignored;
+    }
   }
   if (emergency.termios_armed) {
     emergency.termios_armed = 0;
@@ -55,22 +59,12 @@ void EmergencyRestore() {
   }
 }
 
-extern "C" void OnFatalSignal(int sig) {
-  EmergencyRestore();
-  raise(sig);  // SA_RESETHAND made the default action current again
-}
+extern "C" void OnExit() { EmergencyRestore(!HungUp()); }
 
-extern "C" void OnExit() { EmergencyRestore(); }
-
-void InstallEmergencyHandlers() {
-  if (emergency.handlers_installed) return;
-  emergency.handlers_installed = true;
+void InstallExitFallback() {
+  if (emergency.exit_fallback) return;
+  emergency.exit_fallback = true;
   std::atexit(OnExit);
-  struct sigaction action {};
-  action.sa_handler = OnFatalSignal;
-  action.sa_flags = SA_RESETHAND;
-  sigemptyset(&action.sa_mask);
-  for (int sig : {SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
 }
 
 // ---------------------------------------------------------------------
@@ -94,7 +88,7 @@ class RawMode {
     emergency.in_fd = fd_;
     emergency.saved = saved_;
     emergency.termios_armed = 1;
-    InstallEmergencyHandlers();
+    InstallExitFallback();
     active_ = tcsetattr(fd_, TCSAFLUSH, &raw) == 0;
     if (!active_) emergency.termios_armed = 0;
   }
@@ -126,6 +120,7 @@ class TerminalKeys : public KeyInput {
   std::optional<int> Read(bool wait) override {
     for (;;) {
       if (TakeBreak()) return kKeyCancel;
+      if (TerminationSignal() != 0) return kKeyNone;  // the console ends the run
       if (!pending_.empty()) {
         DecodeResult r = DecodeKey(pending_, !eof_);
         if (r.need_more) {
@@ -139,7 +134,7 @@ class TerminalKeys : public KeyInput {
       }
       if (eof_) return kKeyEof;
       if (!WaitReadable(fd_, wait ? -1 : 0)) return std::nullopt;
-      if (BreakPending()) continue;
+      if (SignalPending()) continue;
       Fill();
     }
   }
@@ -209,7 +204,7 @@ class TerminalDisplay : public Display {
     emergency.tail_len = n;
     emergency.out_fd = fd_;
     emergency.display_armed = 1;
-    InstallEmergencyHandlers();
+    InstallExitFallback();
   }
   ~TerminalDisplay() override { Restore(); }
 
@@ -217,7 +212,7 @@ class TerminalDisplay : public Display {
   int Cols() const override { return cols_; }
 
   void Present(const Screen& screen, Moment) override {
-    if (restored_) return;
+    if (restored_ || GoneAfterHangup()) return;
     std::string out;
     const bool full = shown_.empty();
     if (full) shown_.resize(static_cast<size_t>(rows_ * cols_));
@@ -240,7 +235,7 @@ class TerminalDisplay : public Display {
   }
 
   void Restore() override {
-    if (restored_) return;
+    if (restored_ || GoneAfterHangup()) return;
     restored_ = true;
     emergency.display_armed = 0;
     WriteAll(fd_, std::string(mouse_ ? kMouseOff : "") + kResetColours + MoveTo(rows_ - 1, 0) +
@@ -248,6 +243,13 @@ class TerminalDisplay : public Display {
   }
 
  private:
+  bool GoneAfterHangup() {
+    if (!HungUp()) return false;
+    restored_ = true;
+    emergency.display_armed = 0;
+    return true;
+  }
+
   // The first frame draws every row: what the terminal shows is unknown.
   void AppendRowIfChanged(const Screen& screen, int r, bool force, std::string& out) {
     Cell* shown = &shown_[static_cast<size_t>(r * cols_)];
@@ -279,6 +281,8 @@ class TerminalDisplay : public Display {
 };
 
 }  // namespace
+
+void RestoreTerminalInHandler(bool draw) { EmergencyRestore(draw); }
 
 std::unique_ptr<Display> NewTerminalDisplay(int fd) {
   return std::make_unique<TerminalDisplay>(fd);

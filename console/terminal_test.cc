@@ -1,5 +1,5 @@
 // The terminal drivers on a pseudo-terminal: raw mode on and off again
-// (also when the process is killed), sequences decoded as they arrive, a
+// (also when the process is killed after a termination signal), sequences decoded as they arrive, a
 // lone ESC, and frames that redraw only what changed.
 #include <fcntl.h>
 #include <signal.h>
@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "console/break_key.h"
 #include "console/display.h"
 
 namespace vellorin {
@@ -70,19 +71,33 @@ TEST(TerminalKeysTest, RawModeDecodesAndIsRestored) {
   EXPECT_EQ(pty.LocalFlags() & cooked, cooked);
 }
 
-TEST(TerminalKeysTest, TerminalIsRestoredWhenTheProcessIsKilled) {
+// SIGTERM while the program waits for a key: the wait returns so the run
+// can end; a second SIGTERM, should the run not end, kills the process
+// with the terminal given back.
+TEST(TerminalKeysTest, TerminationEndsTheWaitAndASecondOneKills) {
   Pty pty;
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    alarm(5);  // a wait that never returns ends the child another way
+    InstallSignalHandlers();
     auto keys = NewTerminalKeys(pty.slave);
     auto display = NewTerminalDisplay(pty.slave);
+    if (write(ready[1], "r", 1) != 1) _exit(2);
+    if (keys->Read(true) != kKeyNone) _exit(3);
     raise(SIGTERM);
-    _exit(0);  // not reached: SIGTERM's default action ends the process
+    _exit(0);  // not reached: the second SIGTERM takes its default action
   }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  close(ready[0]);
+  close(ready[1]);
+  ASSERT_EQ(kill(child, SIGTERM), 0);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFSIGNALED(status));
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << WEXITSTATUS(status);
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_EQ(pty.LocalFlags() & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
   EXPECT_NE(pty.Drain().find("\x1b[?25h"), std::string::npos);  // cursor shown

@@ -13,7 +13,12 @@ Runtime::Runtime(Console& console, FileSystem& fs, Clock& clock)
       areas_(env_),
       channels_(console, fs, failures_),
       files_(fs) {
-  console_.SetCancelHandler([this] { throw ProcessExit{0, procedures_.CancelTrace()}; });
+  // The cancel key and the termination signals end the run with the same
+  // trace; closing the files after it stays quiet whatever it meets.
+  console_.SetCancelHandler([this](int exit_code) {
+    failures_.BeginEnding();
+    throw ProcessExit{exit_code, procedures_.CancelTrace()};
+  });
 }
 
 Runtime::~Runtime() { console_.SetCancelHandler(nullptr); }

@@ -92,7 +92,9 @@ class Runtime {
   void Poll() { console_.Poll(); }
 
   // The end of the process: every table closed, then the channel files
-  // (the alternate one with its 0x1A) and the plain files.
+  // (the alternate one with its 0x1A) and the plain files. A "Quit" on the
+  // way leaves the rest open: a second call, once the failures are
+  // answered quietly, closes it.
   void Finish();
 
  private:

@@ -1,7 +1,10 @@
 // One whole process around MAIN: builds the console and the runtime, runs
 // MAIN, and ends as every run ends: tables and channel files closed, the
-// terminal given back, the error text (after "Quit" or the cancel key)
-// written to the standard error stream, and the exit code returned.
+// terminal given back, the error text (after "Quit", the cancel key or a
+// termination signal) written to the standard error stream, and the exit
+// code returned: 0, 1 after "Quit", 128 plus the number of a termination
+// signal. The standard error stream gets one message at most: failures met
+// while closing after the run ended are given up silently.
 #ifndef VELLORIN_MAPS_PROGRAM_H_
 #define VELLORIN_MAPS_PROGRAM_H_
 

@@ -14,7 +14,7 @@
 
 int main() {
   using namespace vellorin;
-  InstallBreakHandler();
+  InstallSignalHandlers();
   std::unique_ptr<Display> display =
       ::isatty(STDOUT_FILENO) ? NewTerminalDisplay(STDOUT_FILENO) : NewStreamDisplay(STDOUT_FILENO);
   std::unique_ptr<KeyInput> keys =

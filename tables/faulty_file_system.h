@@ -1,13 +1,16 @@
 // A file system that wraps another and fails on request: the n-th write
-// from now reports a full disk, named files are held by "another process",
-// named files cannot be created. Tests use it to drive every failure path.
+// from now and every later one fail, or the disk fills there; named files
+// are held by "another process", named files cannot be created. Tests use
+// it to drive every failure path.
 #ifndef VELLORIN_TABLES_FAULTY_FILE_SYSTEM_H_
 #define VELLORIN_TABLES_FAULTY_FILE_SYSTEM_H_
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "tables/file_system.h"
 
@@ -18,9 +21,21 @@ class FaultyFileSystem : public FileSystem {
   explicit FaultyFileSystem(FileSystem& base) : base_(base) {}
 
   // The n-th write from now (1 = the next one) and every later one fail
-  // with `error` until Heal().
-  void FailWriteNumber(int n, int error = ENOSPC) { writes_left_ = n; write_error_ = error; }
-  void Heal() { writes_left_ = 0; }
+  // with `error` until Heal(). With a file name, the writes counted are
+  // those to that file; the later ones that fail are those to any file.
+  void FailWriteNumber(int n, int error = ENOSPC, std::string file = "") {
+    Arm(n, error, false, std::move(file));
+  }
+  // The disk fills at the n-th write from now (counted as above): that
+  // write stops half-way and fails, and from then on every write fails
+  // with ENOSPC as far as it would reach beyond its file's end, as on a
+  // real disk: the bytes up to the end are written, overwriting what is
+  // there, until Heal().
+  void FillDiskAtWrite(int n, std::string file = "") { Arm(n, ENOSPC, true, std::move(file)); }
+  void Heal() {
+    writes_left_ = 0;
+    failing_ = false;
+  }
   void Hold(const std::string& name) { held_.insert(name); }
   void Release(const std::string& name) { held_.erase(name); }
   void ForbidCreate(const std::string& name, int error = EACCES) {
@@ -35,7 +50,7 @@ class FaultyFileSystem : public FileSystem {
     if (held_.count(name)) return kHeld;
     std::unique_ptr<File> inner;
     int rc = base_.Open(name, writable, exclusive, &inner);
-    if (rc == 0) *out = std::make_unique<FaultyFile>(*this, std::move(inner));
+    if (rc == 0) *out = std::make_unique<FaultyFile>(*this, name, std::move(inner));
     return rc;
   }
   int Create(const std::string& name, bool exclusive,
@@ -44,7 +59,7 @@ class FaultyFileSystem : public FileSystem {
     if (forbidden_.count(name)) return create_error_;
     std::unique_ptr<File> inner;
     int rc = base_.Create(name, exclusive, &inner);
-    if (rc == 0) *out = std::make_unique<FaultyFile>(*this, std::move(inner));
+    if (rc == 0) *out = std::make_unique<FaultyFile>(*this, name, std::move(inner));
     return rc;
   }
   bool Exists(const std::string& pattern) override { return base_.Exists(pattern); }
@@ -56,31 +71,56 @@ class FaultyFileSystem : public FileSystem {
  private:
   class FaultyFile : public File {
    public:
-    FaultyFile(FaultyFileSystem& fs, std::unique_ptr<File> inner)
-        : fs_(fs), inner_(std::move(inner)) {}
+    FaultyFile(FaultyFileSystem& fs, std::string name, std::unique_ptr<File> inner)
+        : fs_(fs), name_(std::move(name)), inner_(std::move(inner)) {}
     int ReadAt(uint64_t o, void* b, size_t n, size_t* got) override {
       return inner_->ReadAt(o, b, n, got);
     }
     int WriteAt(uint64_t o, const void* b, size_t n) override {
       ++fs_.writes_;
-      if (fs_.writes_left_ > 0 && --fs_.writes_left_ == 0) {
-        fs_.writes_left_ = 1;  // stays failing until healed
+      if (!fs_.failing_ && fs_.writes_left_ > 0 && (fs_.only_.empty() || fs_.only_ == name_) &&
+          --fs_.writes_left_ == 0) {
+        fs_.failing_ = true;
+        if (fs_.disk_full_ && n > 1) inner_->WriteAt(o, b, n / 2);
         return fs_.write_error_;
       }
-      return inner_->WriteAt(o, b, n);
+      if (!fs_.failing_) return inner_->WriteAt(o, b, n);
+      return fs_.disk_full_ ? WriteWhatFits(o, b, n) : fs_.write_error_;
     }
     int Size(uint64_t* s) override { return inner_->Size(s); }
     int Truncate(uint64_t s) override { return inner_->Truncate(s); }
     int Sync() override { return inner_->Sync(); }
 
    private:
+    int WriteWhatFits(uint64_t o, const void* b, size_t n) {
+      uint64_t size = 0;
+      if (int rc = inner_->Size(&size)) return rc;
+      const size_t fits = o >= size ? 0 : static_cast<size_t>(std::min<uint64_t>(n, size - o));
+      if (fits > 0) {
+        if (int rc = inner_->WriteAt(o, b, fits)) return rc;
+      }
+      return fits == n ? 0 : ENOSPC;
+    }
+
     FaultyFileSystem& fs_;
+    std::string name_;
     std::unique_ptr<File> inner_;
   };
+
+  void Arm(int n, int error, bool disk_full, std::string file) {
+    writes_left_ = n;
+    write_error_ = error;
+    disk_full_ = disk_full;
+    only_ = std::move(file);
+    failing_ = false;
+  }
 
   FileSystem& base_;
   int writes_left_ = 0;
   int write_error_ = ENOSPC;
+  bool disk_full_ = false;  // FillDiskAtWrite rather than FailWriteNumber
+  std::string only_;        // the file whose writes are counted, or any
+  bool failing_ = false;    // the counted write has come
   int writes_ = 0;
   int create_error_ = EACCES;
   std::set<std::string> held_;

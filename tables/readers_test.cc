@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "tables/faulty_file_system.h"
 #include "tables/table.h"
 #include "tables/table_test_support.h"
 
@@ -73,6 +74,40 @@ TEST_F(ReadersTest, DbfreadSeesTheSameRecordsAndMemos) {
             "\"live\": [[\"A1\", 42, 0.5, \"short memo\", \"tail\"], "
             "[\"C3\", null, null, null, \"\"]], "
             "\"deleted\": [[\"B2\", -7, 12.25, \"" + long_text + "\", \"\"]]}\n");
+}
+
+// The disk fills half-way through the second of three writes of appended
+// records: the reader is told of exactly the records that made it, and
+// reads each of them whole.
+TEST_F(ReadersTest, AfterAFullDiskDbfreadReadsTheRecordsTheHeaderCounts) {
+  int status = 0;
+  RunCommand(std::string(kPython) + " -c 'import dbfread' 2>/dev/null", &status);
+  if (status != 0) GTEST_SKIP() << "python3-dbfread is not installed";
+
+  FaultyFileSystem faulty(*fs_);
+  TableEnv env{faulty, clock_, sink_};
+  ASSERT_TRUE(Table::Create(env, "au", {{"NR", 'C', 8}, {"AU", 'C', 84}}));
+  auto t = Table::Open(env, "au");
+  constexpr uint32_t kPerWrite = (1u << 20) / 93;  // 1 MB of 93-byte records
+  faulty.FillDiskAtWrite(2);
+  for (uint32_t n = 1; n <= 3 * kPerWrite; ++n) {
+    t->Append();
+    t->Put(0, std::string_view(std::to_string(n)));
+  }
+  t->Close();
+  ASSERT_FALSE(sink_.raised.empty());
+
+  WriteBytes("count.py",
+             "import dbfread, sys\n"
+             "t = dbfread.DBF(sys.argv[1])\n"
+             "records = list(t)\n"
+             "print(t.header.numrecords, len(records), records[-1]['NR'])\n");
+  const std::string out = RunCommand(std::string(kPython) + " " + dir_.path() + "/count.py " +
+                                         dir_.path() + "/au.dbf 2>&1",
+                                     &status);
+  ASSERT_EQ(status, 0) << out;
+  const std::string whole = std::to_string(kPerWrite + kPerWrite / 2);
+  EXPECT_EQ(out, whole + " " + whole + " " + whole + "\n");
 }
 
 }  // namespace

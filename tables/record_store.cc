@@ -129,11 +129,15 @@ void RecordStore::MarkDeleted(uint32_t recno) {
 }
 
 void RecordStore::Flush() {
+  if (failed_) {
+    ForgetChanges();
+    return;
+  }
   if (!marks_.empty()) {
     std::vector<uint32_t> marks;
     marks.swap(marks_);
     for (uint32_t recno : marks) {
-      if (int rc = file_.WriteAt(OffsetOf(recno), "*", 1)) on_write_error_(rc);
+      if (int rc = file_.WriteAt(OffsetOf(recno), "*", 1)) return WriteFailed(rc);
     }
   }
   if (dirty_count_ == 0) return;
@@ -150,21 +154,35 @@ void RecordStore::Flush() {
     for (uint32_t k = end; k < dirty_hi_ && k - end <= gap; ++k) {
       if (dirty_[k]) end = k + 1;
     }
-    const int rc = file_.WriteAt(OffsetOf(start_ + first), Slot(first),
-                                 size_t{end - first} * record_length_);
+    if (int rc = file_.WriteAt(OffsetOf(start_ + first), Slot(first),
+                               size_t{end - first} * record_length_)) {
+      return WriteFailed(rc);
+    }
     std::memset(&dirty_[first], 0, end - first);
     slot = end;
-    if (rc != 0) on_write_error_(rc);
   }
   dirty_count_ = 0;
   dirty_lo_ = dirty_hi_ = 0;
 }
 
-void RecordStore::Drop() {
+// The failure is reported with the store already in its final state: the
+// report may not return ("Quit" unwinds), and a later flush must find
+// nothing to write.
+void RecordStore::WriteFailed(int rc) {
+  failed_ = true;
+  ForgetChanges();
+  on_write_error_(rc);
+}
+
+void RecordStore::ForgetChanges() {
   marks_.clear();
   if (dirty_count_ > 0) std::memset(&dirty_[dirty_lo_], 0, dirty_hi_ - dirty_lo_);
   dirty_count_ = 0;
   dirty_lo_ = dirty_hi_ = 0;
+}
+
+void RecordStore::Drop() {
+  ForgetChanges();
   count_ = 0;
   start_ = 1;
   whole_ = false;

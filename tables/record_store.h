@@ -12,6 +12,10 @@
 // Changed and appended records collect in the window and reach the file at
 // Flush(), in one write per run of changed records (short clean gaps are
 // written along), and whenever `flush_bytes` of changes have gathered.
+//
+// After its first failed write the store writes nothing more: the file
+// then ends at the last write that succeeded, with no record beyond a gap,
+// so whatever whole records it holds were written whole, in order.
 #ifndef VELLORIN_TABLES_RECORD_STORE_H_
 #define VELLORIN_TABLES_RECORD_STORE_H_
 
@@ -61,6 +65,8 @@ class RecordStore {
   void Load(uint32_t first, uint32_t count);
   void Reserve(uint32_t records);
   void MarkDirty(uint32_t slot);
+  void ForgetChanges();
+  void WriteFailed(int rc);
 
   File& file_;
   const uint32_t header_length_;
@@ -78,6 +84,7 @@ class RecordStore {
   uint32_t dirty_count_ = 0;
   uint32_t dirty_lo_ = 0, dirty_hi_ = 0;  // the changed slots lie in [lo, hi)
   std::vector<uint32_t> marks_;  // records outside the window to mark
+  bool failed_ = false;
 };
 
 }  // namespace vellorin

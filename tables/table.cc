@@ -1,7 +1,10 @@
 // Creating, opening and closing table files, and the header rewrite.
 #include "tables/table.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace vellorin {
 namespace {
@@ -38,7 +41,12 @@ bool Table::Create(TableEnv& env, std::string name, const std::vector<FieldDef>&
   std::string bytes = EncodeHeader(layout, env.clock.Today(), 0);
   bytes += kEndOfFile;
   if (int rc = file->WriteAt(0, bytes.data(), bytes.size())) {
+    // A file without its whole header is no table; readers would take it
+    // for a damaged one.
+    file.reset();
+    env.fs.Remove(name);
     env.sink.Raise(FileFailure("DBFNTX", kWriteFailure, kWriteError, name, rc, false, false));
+    return false;
   }
   file.reset();
   if (layout.has_memo) return CreateMemo(env, WithExtension(name, ".dbt"));
@@ -54,7 +62,10 @@ bool Table::CreateMemo(TableEnv& env, const std::string& name) {
   }
   std::string header = MemoFile::EncodeHeader(1);
   if (int rc = memo->WriteAt(0, header.data(), header.size())) {
+    memo.reset();
+    env.fs.Remove(name);
     env.sink.Raise(FileFailure("DBFNTX", kWriteFailure, kWriteError, name, rc, false, false));
+    return false;
   }
   return true;
 }
@@ -142,15 +153,13 @@ Table::~Table() {
   try {
     Close();
   } catch (...) {
-    // The run is already ending (a "Quit" unwinds through here); what could
-    // be written has been.
+    // Close() raises only after the files are closed: what could be written
+    // has been, and the run is already ending.
   }
 }
 
 void Table::Close() {
-  // A failure answered with "Quit" unwinds out of here; the destructor
-  // must not raise the same failure a second time.
-  if (file_ == nullptr || closing_) return;
+  if (file_ == nullptr) return;
   closing_ = true;
   FlushRecord();
   store_->Flush();
@@ -158,23 +167,70 @@ void Table::Close() {
     if (int rc = memo_->Flush()) WriteFailed(memo_name_, rc);
   }
   CloseIndex();
-  if (header_due_) RewriteHeader();
+  if (header_due_) EndFile();
   header_due_ = false;
   store_.reset();
   memo_.reset();
   file_.reset();
+  closing_ = false;
+  if (close_failure_code_ != 0) {
+    const int rc = std::exchange(close_failure_code_, 0);
+    WriteFailed(close_failure_file_, rc);
+  }
 }
 
-void Table::RewriteHeader() {
-  std::string start = EncodeHeaderStart(layout_, env_.clock.Today(), Count32());
-  const uint64_t end = layout_.header_length + uint64_t{Count32()} * layout_.record_length;
-  int rc = file_->WriteAt(0, start.data(), start.size());
-  if (rc == 0) rc = file_->WriteAt(end, &kEndOfFile, 1);
-  if (rc == 0) rc = file_->Truncate(end + 1);
-  if (rc != 0) WriteFailed(file_name_, rc);
+// The header after appends or a pack: it counts the whole records the file
+// holds, which after a failed write may be fewer than the table had, so no
+// reader trusting it reads past the end.
+void Table::EndFile() {
+  const uint32_t count = std::min(Count32(), WholeRecordsOnDisk());
+  if (int rc = WriteHeader(count)) {
+    CutToHeaderCount();
+    WriteFailed(file_name_, rc);
+  }
+}
+
+// Writes the header's date and record count and ends the file after
+// `count` records with one 0x1A. The end byte is left out where the disk
+// has no room for it (the records reach the file's end): it is a courtesy
+// to old readers, the count is what they go by.
+int Table::WriteHeader(uint32_t count) {
+  std::string start = EncodeHeaderStart(layout_, env_.clock.Today(), count);
+  if (int rc = file_->WriteAt(0, start.data(), start.size())) return rc;
+  const uint64_t end = layout_.header_length + uint64_t{count} * layout_.record_length;
+  const bool ended = file_->WriteAt(end, &kEndOfFile, 1) == 0;
+  return file_->Truncate(ended ? end + 1 : end);
+}
+
+uint32_t Table::WholeRecordsOnDisk() {
+  uint64_t size = 0;
+  if (file_->Size(&size) != 0) return 0;
+  if (size <= layout_.header_length) return 0;
+  return static_cast<uint32_t>(
+      std::min<uint64_t>((size - layout_.header_length) / layout_.record_length, UINT32_MAX));
+}
+
+// The header could not be rewritten: the file is cut to the records the
+// header on disk already counts, so it tells the truth all the same. (A
+// disk that refuses to overwrite a header in place, a copy-on-write one
+// that is full, still lets a file shrink.)
+void Table::CutToHeaderCount() {
+  char count[4];
+  size_t got = 0;
+  if (file_->ReadAt(4, count, sizeof count, &got) != 0 || got != sizeof count) return;
+  const uint32_t claimed = GetU32(count);
+  if (claimed > WholeRecordsOnDisk()) return;
+  file_->Truncate(layout_.header_length + uint64_t{claimed} * layout_.record_length);
 }
 
 void Table::WriteFailed(const std::string& file, int platform) {
+  if (closing_) {
+    if (close_failure_code_ == 0) {
+      close_failure_file_ = file;
+      close_failure_code_ = platform;
+    }
+    return;
+  }
   env_.sink.Raise(FileFailure("DBFNTX", kWriteFailure, kWriteError, file, platform, false, false));
 }
 

@@ -53,7 +53,9 @@ class Table {
 
   // Writes pending changes, rewrites the header when due, closes the memo
   // and index files. Later calls do nothing; a closed table takes no other
-  // call.
+  // call. A write that fails on the way is raised once everything is
+  // closed, so a "Quit" leaves no half-closed table behind; the header then
+  // counts the whole records the file holds, not the records appended.
   void Close();
 
   const std::string& FileName() const { return file_name_; }  // "core.dbf"
@@ -171,7 +173,10 @@ class Table {
   std::unique_ptr<IndexFile> BuildIndex(std::string name, std::unique_ptr<File> file,
                                         const KeyExpr& key, int field,
                                         std::vector<char>* known_keys);
-  void RewriteHeader();
+  int WriteHeader(uint32_t count);
+  void EndFile();
+  uint32_t WholeRecordsOnDisk();
+  void CutToHeaderCount();
   void PackRecords(MemoFile* new_memo, uint32_t* kept);
   void CopyMemos(MemoFile& to);
   std::unique_ptr<MemoFile> StartNewMemo(std::string* temp_name);
@@ -197,7 +202,9 @@ class Table {
   bool dirty_ = false;       // record_ differs from the file
   bool appended_ = false;    // record_ is new, not yet in the index
   bool header_due_ = false;  // records were appended or dropped
-  bool closing_ = false;
+  bool closing_ = false;      // failures wait for the end of Close()
+  std::string close_failure_file_;
+  int close_failure_code_ = 0;
 };
 
 }  // namespace vellorin

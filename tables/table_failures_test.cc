@@ -2,6 +2,7 @@
 // creating files that cannot be made, a full disk while writing.
 #include <gtest/gtest.h>
 
+#include "tables/dbf_format.h"
 #include "tables/faulty_file_system.h"
 #include "tables/table.h"
 #include "tables/table_test_support.h"
@@ -114,18 +115,106 @@ TEST_F(TableFailureTest, FullDiskRaisesWriteErrorWithoutChoices) {
   EXPECT_FALSE(f.can_default);
 }
 
-TEST_F(TableFailureTest, QuitDuringCloseIsNotRaisedAgain) {
+TEST_F(TableFailureTest, CreateThatCannotWriteItsHeaderLeavesNoFile) {
+  FaultyFileSystem faulty(*fs_);
+  TableEnv env{faulty, clock_, sink_};
+  faulty.FillDiskAtWrite(1);
+  EXPECT_FALSE(Table::Create(env, "x", kAuFields));
+  ASSERT_EQ(sink_.raised.size(), 1u);
+  EXPECT_EQ(sink_.raised[0].code, 1011);
+  EXPECT_FALSE(Exists("x.dbf"));
+}
+
+// The header's record count (bytes 4-7) and the whole records the file
+// holds after its header.
+struct OnDisk {
+  uint32_t header_count;
+  uint64_t whole_records;
+  bool ends_with_eof;
+};
+
+class FullDiskAppendTest : public TableFailureTest {
+ protected:
+  OnDisk Look(const std::string& name) {
+    const std::string bytes = Bytes(name);
+    const uint32_t header_length = GetU16(&bytes[8]);
+    return {GetU32(&bytes[4]), (bytes.size() - header_length) / kRecordLength,
+            bytes.back() == kEndOfFile};
+  }
+  static constexpr uint32_t kRecordLength = 93;
+  // Changes are written once 1 MB of them has gathered.
+  static constexpr uint32_t kPerFlush = (1u << 20) / kRecordLength;
+};
+
+// Appends that reach the disk in three writes, the second of which meets
+// a full disk: the header never counts a record the file lacks, also when
+// "Quit" unwinds from the failed write, and also when not even the header
+// can be rewritten (the file is then cut to what the old header counts).
+TEST_F(FullDiskAppendTest, HeaderCountsTheWholeRecordsOnDisk) {
+  const struct {
+    const char* what;
+    bool disk_full;  // else every write fails from the second on
+    bool quit;
+    uint32_t want;
+    bool eof_byte;
+    size_t failures;
+  } kCases[] = {
+      // Half of the second write's records are on disk, the last of them
+      // cut short: the end byte goes where that one began.
+      {"disk full", true, false, kPerFlush + kPerFlush / 2, true, 1},
+      {"disk full, Quit", true, true, kPerFlush + kPerFlush / 2, true, 1},
+      // The header rewrite fails too, and is raised.
+      {"failing disk", false, false, 0, false, 2},
+  };
+  for (const auto& c : kCases) {
+    FaultyFileSystem faulty(*fs_);
+    TableEnv env{faulty, clock_, sink_};
+    sink_.raised.clear();
+    struct Quit {};
+    sink_.on_raise = [&](const Failure&) {
+      if (c.quit) throw Quit{};
+    };
+    ASSERT_TRUE(Table::Create(env, "f", kAuFields));
+    auto t = Table::Open(env, "f");
+    if (c.disk_full) {
+      faulty.FillDiskAtWrite(2);
+    } else {
+      faulty.FailWriteNumber(2);
+    }
+    try {
+      for (uint32_t n = 1; n <= 3 * kPerFlush; ++n) {
+        t->Append();
+        t->Put(2, Number::Whole(n % 1000));
+      }
+    } catch (const Quit&) {
+      EXPECT_TRUE(c.quit) << c.what;
+    }
+    sink_.on_raise = nullptr;
+    t.reset();
+    ASSERT_EQ(sink_.raised.size(), c.failures) << c.what;
+    EXPECT_EQ(sink_.raised[0].file_name, "f.dbf") << c.what;
+    const OnDisk d = Look("f.dbf");
+    EXPECT_EQ(d.header_count, c.want) << c.what;
+    EXPECT_EQ(d.whole_records, c.want) << c.what;
+    EXPECT_EQ(d.ends_with_eof, c.eof_byte) << c.what;
+  }
+}
+
+TEST_F(FullDiskAppendTest, QuitWhileClosingLeavesTheTableClosedAndTruthful) {
   FaultyFileSystem faulty(*fs_);
   TableEnv env{faulty, clock_, sink_};
   ASSERT_TRUE(Table::Create(env, "q", kAuFields));
   auto t = Table::Open(env, "q");
-  t->Append();
-  faulty.FailWriteNumber(1);
+  for (int n = 0; n < 10; ++n) t->Append();
+  faulty.FillDiskAtWrite(1);
   struct Quit {};
   sink_.on_raise = [](const Failure&) { throw Quit{}; };
   EXPECT_THROW(t->Close(), Quit);
   t.reset();
   EXPECT_EQ(sink_.raised.size(), 1u);
+  const OnDisk d = Look("q.dbf");
+  EXPECT_EQ(d.header_count, 5u);  // the half of the write that got there
+  EXPECT_EQ(d.whole_records, 5u);
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ void Table::Pack() {
   if (new_memo != nullptr) ReplaceMemo(std::move(new_memo), temp_name);
   if (kept < count_) {
     count_ = kept;
-    RewriteHeader();
-    header_due_ = true;
+    header_due_ = true;  // also when the rewrite below fails: Close() tries again
+    if (int rc = WriteHeader(kept)) WriteFailed(file_name_, rc);
   }
   if (index_ != nullptr) {
     index_->keys().Build({});

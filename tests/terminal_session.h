@@ -57,6 +57,19 @@ class TerminalSession {
     return rows;
   }
   std::string Row(int r) { return Screen()[static_cast<size_t>(r)]; }
+  // Where the terminal's cursor is: "column,row".
+  std::string Cursor() { return Tmux("display-message -p -t main '#{cursor_x},#{cursor_y}'"); }
+
+  // Waits until some row contains text; false after the timeout.
+  bool WaitForAnyRow(const std::string& text, int seconds = 20) {
+    for (int i = 0; i < seconds * 20; ++i) {
+      for (const std::string& row : Screen()) {
+        if (row.find(text) != std::string::npos) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
 
   // Waits until row r contains text; false after the timeout.
   bool WaitFor(int r, const std::string& text, int seconds = 20) {

@@ -1,0 +1,133 @@
+// Whole runs of the bundled sample on a disk that fills up.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "maps/program.h"
+#include "tests/support/end_checks.h"
+#include "tests/support/fixture.h"
+
+namespace vellorin {
+namespace {
+
+const std::string kSample = std::string(VELLORIN_SOURCE_DIR) + "/examples/data.txt";
+
+// Remembers whether the screen shown when the program last waited for a
+// key had an error box, and how many such waits there were.
+class BoxWatch : public MemoryDisplay {
+ public:
+  void Present(const Screen& screen, Moment moment) override {
+    MemoryDisplay::Present(screen, moment);
+    if (moment != Moment::kWaiting) return;
+    box_up = false;
+    for (int r = 0; r < screen.rows() && !box_up; ++r) {
+      const std::string row = screen.RowText(r);
+      const size_t at = row.find("Error ");
+      box_up = at != std::string::npos && row.find('/', at) != std::string::npos;
+    }
+    if (box_up) ++boxes;
+  }
+  bool box_up = false;
+  int boxes = 0;
+};
+
+// The keys of a whole run, each given only when the program waits for one
+// (none is typed ahead, so each wait in an error box is one box); an error
+// box gets "q" (Quit).
+class RunKeys : public KeyInput {
+ public:
+  RunKeys(BoxWatch& watch, std::string script) : watch_(watch), script_(std::move(script)) {}
+  std::optional<int> Read(bool wait) override {
+    if (!wait) return std::nullopt;
+    if (watch_.box_up) return 'q';
+    if (next_ < script_.size()) return static_cast<unsigned char>(script_[next_++]);
+    return kKeyEof;
+  }
+
+ private:
+  BoxWatch& watch_;
+  std::string script_;
+  size_t next_ = 0;
+};
+
+struct Outcome {
+  int code = -1;
+  std::string error;
+  int boxes = 0;
+  int writes = 0;
+};
+
+// How the k-th write of a run (or of one file) fails.
+enum class Fault { kNone, kEveryWriteFromThere, kDiskFills };
+
+// One run of the sample in dir.
+Outcome RunSample(const TempDir& dir, Fault fault = Fault::kNone, int k = 0,
+                  const std::string& file = "") {
+  std::filesystem::copy_file(kSample, dir.File("data.txt"),
+                             std::filesystem::copy_options::overwrite_existing);
+  std::unique_ptr<FileSystem> posix = NewPosixFileSystem(dir.path());
+  FaultyFileSystem fs(*posix);
+  if (fault == Fault::kEveryWriteFromThere) fs.FailWriteNumber(k, ENOSPC, file);
+  if (fault == Fault::kDiskFills) fs.FillDiskAtWrite(k, file);
+  FixedClock clock(Date{2026, 12, 12});
+  BoxWatch display;
+  RunKeys keys(display, "k\rkd");
+  Outcome o;
+  o.code = RunProgram(display, keys, fs, clock, [&](std::string_view t) { o.error += t; });
+  o.boxes = display.boxes;
+  o.writes = fs.writes();
+  return o;
+}
+
+// The disk fills while a table's records are written; the user answers
+// "Quit". Closing the tables meets the full disk again, quietly.
+TEST(FullDiskRun, QuitShowsOneBoxAndWritesOneMessage) {
+  for (const char* table : {"cr.dbf", "coocc.dbf"}) {
+    TempDir dir;
+    const Outcome o = RunSample(dir, Fault::kDiskFills, 2, table);
+    EXPECT_EQ(o.code, 1) << table;
+    EXPECT_EQ(o.boxes, 1) << table;
+    EXPECT_EQ(Messages(o.error), 1) << o.error;
+    EXPECT_EQ(o.error.find("\r\nError DBFNTX/1011  Write error: " + std::string(table) +
+                           " (DOS Error 28)\r\nCalled from "),
+              0u)
+        << o.error;
+    EXPECT_EQ(LyingTables(dir.path()), std::vector<std::string>{}) << table;
+  }
+}
+
+// The k-th write of a run fails, for every k up to 50 and every tenth
+// after, on a disk that fails every write from there and on one that is
+// full from there (overwrites still succeed). Whatever stage, file and
+// write it hits, the run ends with one message, and every table left
+// behind has a header an outside reader can trust.
+TEST(FullDiskSweep, AnyWriteFailingEndsWithOneMessageAndTruthfulTables) {
+  int last_write = 0;
+  {
+    TempDir dir;
+    const Outcome clean = RunSample(dir);
+    ASSERT_EQ(clean.code, 0) << clean.error;
+    ASSERT_EQ(LyingTables(dir.path()), std::vector<std::string>{});
+    last_write = clean.writes;
+  }
+  std::vector<int> points;
+  for (int k = 1; k <= std::min(50, last_write); ++k) points.push_back(k);
+  for (int k = 60; k <= last_write; k += 10) points.push_back(k);
+  if (points.back() != last_write) points.push_back(last_write);
+  for (const Fault fault : {Fault::kEveryWriteFromThere, Fault::kDiskFills}) {
+    const char* how = fault == Fault::kDiskFills ? "disk full at write " : "failing from write ";
+    for (int k : points) {
+      TempDir dir;
+      const Outcome o = RunSample(dir, fault, k);
+      // 0 where the failure is answered silently (a channel or plain file).
+      ASSERT_TRUE(o.code == 1 || o.code == 0) << how << k << ": code " << o.code;
+      EXPECT_EQ(Messages(o.error), o.code) << how << k << ": " << o.error;
+      EXPECT_EQ(o.boxes, o.code) << how << k;
+      EXPECT_EQ(LyingTables(dir.path()), std::vector<std::string>{}) << how << k;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vellorin
