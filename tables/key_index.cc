@@ -25,6 +25,7 @@ struct SortItem {
 }  // namespace
 
 void KeyIndex::Build(std::vector<char> keys) {
+  ++version_;
   chunks_.clear();
   const uint32_t count = width_ == 0 ? 0 : static_cast<uint32_t>(keys.size() / width_);
   size_ = count;
@@ -97,6 +98,7 @@ uint32_t KeyIndex::RecnoAt(Pos p) const {
 }
 
 void KeyIndex::Insert(std::string_view key, uint32_t recno) {
+  ++version_;
   Pos p = LowerBound(key, recno);
   if (p.chunk == chunks_.size() && !chunks_.empty()) {
     p = {chunks_.size() - 1, chunks_.back()->size()};  // after the last entry
@@ -135,6 +137,7 @@ void KeyIndex::Split(size_t chunk) {
 }
 
 void KeyIndex::Remove(std::string_view key, uint32_t recno) {
+  ++version_;
   Pos p = LowerBound(key, recno);
   if (p.chunk >= chunks_.size()) return;
   Chunk& c = *chunks_[p.chunk];
@@ -146,15 +149,30 @@ void KeyIndex::Remove(std::string_view key, uint32_t recno) {
   if (c.size() == 0) chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(p.chunk));
 }
 
-uint32_t KeyIndex::First() const { return chunks_.empty() ? 0 : chunks_.front()->recnos.front(); }
+uint32_t KeyIndex::First(Place* place) const {
+  if (chunks_.empty()) return 0;
+  Mark({0, 0}, place);
+  return chunks_.front()->recnos.front();
+}
 
 uint32_t KeyIndex::Last() const { return chunks_.empty() ? 0 : chunks_.back()->recnos.back(); }
 
-uint32_t KeyIndex::Next(std::string_view key, uint32_t recno) const {
-  Pos p = LowerBound(key, recno);
-  if (p.chunk < chunks_.size() && Compare(*chunks_[p.chunk], p.slot, key, recno) == 0) {
-    if (++p.slot == chunks_[p.chunk]->size()) p = {p.chunk + 1, 0};
+uint32_t KeyIndex::Next(std::string_view key, uint32_t recno, Place* place) const {
+  Pos p;
+  if (place != nullptr && place->version == version_ && place->chunk < chunks_.size() &&
+      place->slot < chunks_[place->chunk]->size() &&
+      chunks_[place->chunk]->recnos[place->slot] == recno) {
+    // Record numbers are unique, so this is (key, recno) itself.
+    p = {place->chunk, place->slot};
+  } else {
+    p = LowerBound(key, recno);
+    if (p.chunk >= chunks_.size() || Compare(*chunks_[p.chunk], p.slot, key, recno) != 0) {
+      Mark(p, place);
+      return RecnoAt(p);
+    }
   }
+  if (++p.slot == chunks_[p.chunk]->size()) p = {p.chunk + 1, 0};
+  Mark(p, place);
   return RecnoAt(p);
 }
 
@@ -165,7 +183,7 @@ uint32_t KeyIndex::Previous(std::string_view key, uint32_t recno) const {
   return chunks_[p.chunk - 1]->recnos.back();
 }
 
-uint32_t KeyIndex::SeekPrefix(std::string_view prefix) const {
+uint32_t KeyIndex::SeekPrefix(std::string_view prefix, Place* place) const {
   const size_t n = std::min<size_t>(prefix.size(), width_);
   auto less = [&](const Chunk& c, uint32_t slot) {
     return n > 0 && std::memcmp(KeyAt(c, slot), prefix.data(), n) < 0;
@@ -191,6 +209,7 @@ uint32_t KeyIndex::SeekPrefix(std::string_view prefix) const {
     }
   }
   if (n > 0 && std::memcmp(KeyAt(c, a), prefix.data(), n) != 0) return 0;
+  Mark({lo, a}, place);
   return c.recnos[a];
 }
 

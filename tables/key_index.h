@@ -31,13 +31,23 @@ class KeyIndex {
   void Insert(std::string_view key, uint32_t recno);
   void Remove(std::string_view key, uint32_t recno);
 
-  uint32_t First() const;
+  // Where an entry stands, as a walk in key order keeps it: the next entry
+  // is then found without a search, as long as no entry has changed since.
+  struct Place {
+    size_t chunk = 0;
+    uint32_t slot = 0;
+    uint64_t version = 0;  // 0: no place
+  };
+
+  uint32_t First(Place* place = nullptr) const;
   uint32_t Last() const;
-  // The entry after / before (key, recno), which need not be present.
-  uint32_t Next(std::string_view key, uint32_t recno) const;
+  // The entry after / before (key, recno), which need not be present. With
+  // a place that is (key, recno)'s own, Next takes one step; either way
+  // the place becomes that of the entry returned.
+  uint32_t Next(std::string_view key, uint32_t recno, Place* place = nullptr) const;
   uint32_t Previous(std::string_view key, uint32_t recno) const;
   // The first entry whose key begins with `prefix` (at most key_width()).
-  uint32_t SeekPrefix(std::string_view prefix) const;
+  uint32_t SeekPrefix(std::string_view prefix, Place* place = nullptr) const;
 
   // Calls `sink(bytes)` with the entries in order, each as the key followed
   // by the record number (4 bytes, little-endian), in pieces of about 1 MB.
@@ -65,8 +75,14 @@ class KeyIndex {
   void Split(size_t chunk);
   std::unique_ptr<Chunk> NewChunk() const;
 
+  // The place of `p`, for a caller.
+  void Mark(Pos p, Place* place) const {
+    if (place != nullptr) *place = {p.chunk, p.slot, version_};
+  }
+
   uint32_t width_;
   size_t size_ = 0;
+  uint64_t version_ = 1;  // grows with every change of the entries
   std::vector<std::unique_ptr<Chunk>> chunks_;
 };
 

@@ -145,6 +145,7 @@ Table::Table(TableEnv env, std::string file_name, std::unique_ptr<File> file,
       layout_(std::move(layout)),
       count_(count),
       record_(layout_.record_length, ' ') {
+  cur_ = record_.data();
   store_ = std::make_unique<RecordStore>(*file_, layout_.header_length, layout_.record_length,
                                          [this](int rc) { WriteFailed(file_name_, rc); });
 }

@@ -90,9 +90,9 @@ class Table {
   // Marks record `recno` "*" where it stands, without moving to it or
   // reading it; out of range, nothing.
   void DeleteRecord(int64_t recno);
-  bool Deleted() const { return record_[0] == '*'; }
+  bool Deleted() const { return cur_[0] == '*'; }
   // The whole current record, deletion flag first.
-  std::string_view Record() const { return record_; }
+  std::string_view Record() const { return std::string_view(cur_, layout_.record_length); }
 
   // --- reading fields of the current record ---
   std::string_view Raw(int f) const;  // stored bytes; blanks at the phantom
@@ -168,6 +168,8 @@ class Table {
   void SkipRecordOrder(int64_t n);
   void SkipKeyOrder(int64_t n);
   void StoreMemo(int f, std::string_view text);
+  // The current record as bytes that may be changed.
+  char* Own();
   void CloseIndex();
   bool MakeIndex(std::string name, const KeyExpr& key, std::vector<char>* known_keys);
   std::unique_ptr<IndexFile> BuildIndex(std::string name, std::unique_ptr<File> file,
@@ -197,8 +199,12 @@ class Table {
   int64_t count_ = 0;
   int64_t recno_ = 1;
   bool eof_ = true, bof_ = true, found_ = false;
-  std::string record_;       // the current record
+  // The current record: the store's bytes while it is only read (no copy
+  // for a walk), record_ once it is changed, appended or the phantom.
+  const char* cur_ = nullptr;
+  std::string record_;       // the current record's own copy
   std::string index_key_;    // its key as the index holds it
+  KeyIndex::Place index_place_;  // where it stands in the index
   bool dirty_ = false;       // record_ differs from the file
   bool appended_ = false;    // record_ is new, not yet in the index
   bool header_due_ = false;  // records were appended or dropped

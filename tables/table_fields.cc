@@ -1,6 +1,8 @@
 // Reading and writing field values of the current record: character and
 // numeric storage rules, memo texts, and the data type and width failures.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "tables/table.h"
 
@@ -40,8 +42,7 @@ double ParseStored(std::string_view s) {
 }  // namespace
 
 std::string_view Table::Raw(int f) const {
-  return std::string_view(record_).substr(layout_.offsets[f],
-                                          static_cast<size_t>(layout_.fields[f].width));
+  return std::string_view(cur_ + layout_.offsets[f], static_cast<size_t>(layout_.fields[f].width));
 }
 
 std::string Table::Text(int f) {
@@ -66,8 +67,15 @@ Value Table::Get(int f) {
 void Table::PutRaw(int f, std::string_view bytes) {
   if (AtPhantom()) return;
   const size_t width = static_cast<size_t>(layout_.fields[f].width);
-  char* at = &record_[layout_.offsets[f]];
   const size_t n = std::min(width, bytes.size());
+  // A field given the bytes it holds leaves the record as it is: a stage
+  // that writes every record again with the same values writes nothing.
+  const char* now = cur_ + layout_.offsets[f];
+  if ((n == 0 || std::memcmp(now, bytes.data(), n) == 0) &&
+      std::all_of(now + n, now + width, [](char c) { return c == ' '; })) {
+    return;
+  }
+  char* at = Own() + layout_.offsets[f];
   std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n), at);
   std::fill(at + n, at + width, ' ');
   dirty_ = true;
@@ -77,8 +85,9 @@ void Table::PutData(std::string_view bytes) {
   if (AtPhantom()) return;
   const size_t width = layout_.record_length - 1;
   const size_t n = std::min(width, bytes.size());
-  std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n), &record_[1]);
-  std::fill(record_.begin() + 1 + static_cast<std::ptrdiff_t>(n), record_.end(), ' ');
+  char* at = Own() + 1;
+  std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n), at);
+  std::fill(at + n, at + width, ' ');
   dirty_ = true;
 }
 

@@ -87,7 +87,7 @@ void Table::Seek(std::string_view text) {
     env_.sink.Raise(NamedFailure("DBFNTX", kNotIndexed, kGenericNotIndexed, "", false, true));
     return;
   }
-  const uint32_t recno = index_->keys().SeekPrefix(text);
+  const uint32_t recno = index_->keys().SeekPrefix(text, &index_place_);
   if (recno == 0) {
     ToPhantom(false);
     found_ = false;

@@ -6,6 +6,14 @@
 
 namespace vellorin {
 
+char* Table::Own() {
+  if (cur_ != record_.data()) {
+    record_.assign(cur_, layout_.record_length);
+    cur_ = record_.data();
+  }
+  return record_.data();
+}
+
 void Table::FlushRecord() {
   if (!dirty_) return;
   store_->Write(static_cast<uint32_t>(recno_), record_.data());
@@ -26,17 +34,17 @@ void Table::FlushRecord() {
 }
 
 void Table::Load(uint32_t recno) {
-  const char* bytes = store_->Peek(recno, Count32());
-  record_.assign(bytes, layout_.record_length);
+  cur_ = store_->Peek(recno, Count32());
   recno_ = recno;
   eof_ = false;
   bof_ = false;
-  if (index_ != nullptr) index_key_ = index_->KeyOf(record_.data());
+  if (index_ != nullptr) index_key_ = index_->KeyOf(cur_);
 }
 
 void Table::ToPhantom(bool bof) {
   recno_ = count_ + 1;
   record_.assign(layout_.record_length, ' ');
+  cur_ = record_.data();
   eof_ = true;
   bof_ = bof;
 }
@@ -44,7 +52,7 @@ void Table::ToPhantom(bool bof) {
 void Table::GoTop() {
   FlushRecord();
   found_ = false;
-  uint32_t first = index_ != nullptr ? index_->keys().First() : (count_ > 0 ? 1 : 0);
+  uint32_t first = index_ != nullptr ? index_->keys().First(&index_place_) : (count_ > 0 ? 1 : 0);
   if (first == 0) {
     ToPhantom(true);
   } else {
@@ -81,6 +89,8 @@ void Table::Prefetch(int64_t first, int64_t count) {
   if (first < 1 || first > count_ || count < 1) return;
   FlushRecord();
   const int64_t last = std::min<int64_t>(count_, first + count - 1);
+  // The window moves from under the record being read: keep a copy.
+  Own();
   store_->Prefetch(static_cast<uint32_t>(first), static_cast<uint32_t>(last - first + 1));
 }
 
@@ -119,7 +129,7 @@ void Table::SkipKeyOrder(int64_t n) {
   const KeyIndex& keys = index_->keys();
   for (; n > 0; --n) {
     if (eof_) break;
-    uint32_t next = keys.Next(index_key_, static_cast<uint32_t>(recno_));
+    uint32_t next = keys.Next(index_key_, static_cast<uint32_t>(recno_), &index_place_);
     if (next == 0) {
       ToPhantom(false);
       return;
@@ -141,6 +151,7 @@ void Table::Append() {
   ++count_;
   recno_ = count_;
   record_.assign(layout_.record_length, ' ');
+  cur_ = record_.data();
   eof_ = bof_ = found_ = false;
   dirty_ = true;
   appended_ = true;
@@ -148,8 +159,8 @@ void Table::Append() {
 }
 
 void Table::Delete() {
-  if (AtPhantom() || record_[0] == '*') return;
-  record_[0] = '*';
+  if (AtPhantom() || cur_[0] == '*') return;
+  Own()[0] = '*';
   dirty_ = true;
 }
 

@@ -64,6 +64,7 @@ void Table::PackRecords(MemoFile* new_memo, uint32_t* kept) {
       const char* rec = in.data() + size_t{i} * length;
       if (rec[0] == '*') continue;
       record_.assign(rec, length);
+      cur_ = record_.data();
       recno_ = ++*kept;
       if (new_memo != nullptr) CopyMemos(*new_memo);
       out.append(record_);
