@@ -50,6 +50,7 @@ class DocumentPass {
     key_field_ = core.FieldIndex("NR");
     for (size_t k = 0; k < kTagValues.size(); ++k) {
       core_fields_[k] = core.FieldIndex(kTagValues[k].field);
+      tag_codes_[k] = TagCode(kTagValues[k].tag);
     }
   }
 
@@ -71,8 +72,9 @@ class DocumentPass {
     for (std::string& value : values_) value.assign(" ");
     while (!line_.Eof() && !AtDocumentStart()) {
       const std::string_view tag = line_.Tag();
+      const uint32_t code = TagCode(tag);
       for (size_t k = 0; k < kTagValues.size(); ++k) {
-        if (tag != kTagValues[k].tag) continue;
+        if (code != tag_codes_[k]) continue;
         values_[k].clear();
         if (tag == kReprintTag) {
           line_.AppendWholeLine(values_[k]);
@@ -106,6 +108,7 @@ class DocumentPass {
   Table& core_;
   int key_field_ = -1;
   std::array<int, kTagValues.size()> core_fields_{};
+  std::array<uint32_t, kTagValues.size()> tag_codes_{};
   std::array<std::string, kTagValues.size()> values_;
   std::string key_;
 };

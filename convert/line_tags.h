@@ -12,6 +12,15 @@
 
 namespace vellorin {
 
+// A three-byte tag as one number, so that looking a line's tag up among a
+// pass's tags is a few integer compares.
+constexpr uint32_t TagCode(std::string_view tag) {
+  return tag.size() < 3 ? 0
+                        : uint32_t{static_cast<unsigned char>(tag[0])} << 16 |
+                              uint32_t{static_cast<unsigned char>(tag[1])} << 8 |
+                              uint32_t{static_cast<unsigned char>(tag[2])};
+}
+
 class LineTags {
  public:
   static constexpr size_t kWidth = 3;  // FIELDN

@@ -122,8 +122,14 @@ class MultiLineWalk {
  private:
 
   static size_t RuleOf(std::string_view tag) {
+    constexpr std::array<uint32_t, kRules.size()> kCodes = [] {
+      std::array<uint32_t, kRules.size()> codes{};
+      for (size_t k = 0; k < kRules.size(); ++k) codes[k] = TagCode(kRules[k].tag);
+      return codes;
+    }();
+    const uint32_t code = TagCode(tag);
     size_t k = 0;
-    while (k < kRules.size() && kRules[k].tag != tag) ++k;
+    while (k < kRules.size() && kCodes[k] != code) ++k;
     return k;
   }
 
