@@ -34,11 +34,16 @@ KeyExpr KeyExpr::Parse(std::string_view text) {
 std::string KeyExpr::Text() const { return upper ? "UPPER(" + field + ")" : field; }
 
 std::string IndexFile::KeyOf(const char* record) const {
-  std::string key(record + offset_, keys_.key_width());
-  if (expr_.upper) {
-    for (char& c : key) c = UpperByte(c);
-  }
+  std::string key;
+  KeyInto(record, &key);
   return key;
+}
+
+void IndexFile::KeyInto(const char* record, std::string* key) const {
+  key->assign(record + offset_, keys_.key_width());
+  if (expr_.upper) {
+    for (char& c : *key) c = UpperByte(c);
+  }
 }
 
 void IndexFile::AppendKeyOf(const char* record, std::vector<char>* out) const {

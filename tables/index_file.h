@@ -49,6 +49,8 @@ class IndexFile {
 
   // The key of a whole record (deletion flag at byte 0).
   std::string KeyOf(const char* record) const;
+  // The same into `key`, whose memory is used again.
+  void KeyInto(const char* record, std::string* key) const;
   void AppendKeyOf(const char* record, std::vector<char>* out) const;
 
   void MarkChanged() { changed_ = true; }

@@ -38,7 +38,7 @@ void Table::Load(uint32_t recno) {
   recno_ = recno;
   eof_ = false;
   bof_ = false;
-  if (index_ != nullptr) index_key_ = index_->KeyOf(cur_);
+  if (index_ != nullptr) index_->KeyInto(cur_, &index_key_);
 }
 
 void Table::ToPhantom(bool bof) {
