@@ -17,6 +17,7 @@
 #include <string>
 
 #include "tables/failure.h"
+#include "tests/support/shell.h"
 #include "tables/file_system.h"
 
 namespace vellorin::bench {
@@ -160,18 +161,7 @@ inline bool MakeExport(const Places& places, int records, const fsys::path& file
   return true;
 }
 
-// Runs a shell command; its standard output.
-inline std::string Shell(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  const int rc = ::pclose(p);
-  if (status) *status = rc;
-  return out;
-}
+using vellorin::Shell;
 
 inline double Megabytes(uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "console/display.h"
 #include "convert/reference_parse.h"
 #include "convert/runtime.h"
@@ -25,32 +26,11 @@
 namespace vellorin {
 namespace {
 
+using bench::PeakMegabytes;
+using bench::PrintingSink;
+using bench::Stopwatch;
+
 namespace fsys = std::filesystem;
-
-class PrintingSink : public FailureSink {
- public:
-  Answer Raise(const Failure& f) override {
-    std::fprintf(stderr, "failure %s/%d %s%s\n", f.subsystem.c_str(), f.code, f.file_name.c_str(),
-                 f.operation.c_str());
-    return Answer::kDefault;
-  }
-};
-
-class Stopwatch {
- public:
-  double Seconds() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-  }
-
- private:
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-};
-
-long PeakMegabytes() {
-  struct rusage usage;
-  ::getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024;
-}
 
 // The conversion's core and cr, as the journal maps read them.
 std::vector<FieldDef> CoreFields() {

@@ -207,6 +207,7 @@ bool RunStages(const fsys::path& dir, StageTotals* totals) {
 struct ProgramRun {
   bool ok = false;
   double seconds = 0;
+  double user = 0, system = 0;  // processor time
   long peak_mb = 0;
 };
 
@@ -229,6 +230,8 @@ ProgramRun RunProgram(const fsys::path& binary, const fsys::path& dir, const std
   ::wait4(pid, &status, 0, &usage);
   ProgramRun run;
   run.seconds = watch.Seconds();
+  run.user = static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) / 1e6;
+  run.system = static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
   run.peak_mb = usage.ru_maxrss / 1024;
   run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return run;
@@ -448,7 +451,8 @@ int Main(int argc, char** argv) {
   const long calls = CountSystemCalls(binary, work);
   fsys::remove_all(work);
 
-  std::printf("  %-44s %10.2f s\n", "whole run", whole.seconds);
+  std::printf("  %-44s %10.2f s  (user %.2f s, system %.2f s)\n", "whole run", whole.seconds,
+              whole.user, whole.system);
   std::printf("  %-44s %10.2f s\n", "cp of the bytes it writes", copy);
   std::printf("  %-44s %10.2f s\n", "baseline convert and maps (--both)", both.seconds);
   std::printf("  %-44s %10.2f s\n", "baseline parse and maps", maps.seconds);
@@ -473,10 +477,18 @@ int Main(int argc, char** argv) {
     fsys::copy_file(large, work / "data.txt");
     const ProgramRun twice = RunProgram(binary, work);
     fsys::remove_all(work);
+    fsys::create_directories(work);
+    // Twice the records write twice the bytes: cp of them, as a floor.
+    const double copy_twice = CopyTime(work, 2 * stages.io.written);
+    fsys::remove_all(work);
     std::printf("== growth\n");
-    std::printf("  %-44s %10.2f s\n", "whole run, 50,000 records", whole.seconds);
-    std::printf("  %-44s %10.2f s\n", "whole run, 100,000 records", twice.seconds);
-    Ratio("100,000 / 50,000", twice.seconds / whole.seconds, "about 2: linear");
+    std::printf("  %-44s %10.2f s  (user %.2f s, system %.2f s)\n", "whole run, 50,000 records",
+                whole.seconds, whole.user, whole.system);
+    std::printf("  %-44s %10.2f s  (user %.2f s, system %.2f s)\n",
+                "whole run, 100,000 records", twice.seconds, twice.user, twice.system);
+    Ratio("100,000 / 50,000, wall", twice.seconds / whole.seconds, "about 2: linear");
+    Ratio("100,000 / 50,000, user", twice.user / whole.user, "about 2: linear");
+    if (copy > 0 && copy_twice > 0) Ratio("cp of twice the bytes / cp of the bytes", copy_twice / copy, "information");
     std::printf("  %-44s %10ld MB\n", "peak memory, 100,000 records", twice.peak_mb);
   }
   RunLargeRecords(places, binary);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "console/console.h"
 #include "console/display.h"
 #include "convert/runtime.h"
@@ -23,15 +24,9 @@
 namespace vellorin {
 namespace {
 
-class Stopwatch {
- public:
-  double Seconds() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-  }
-
- private:
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-};
+using bench::PeakMegabytes;
+using bench::PrintingSink;
+using bench::Stopwatch;
 
 void Report(const std::string& what, double seconds) {
   std::printf("%-56s %8.3f s\n", what.c_str(), seconds);

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "tables/table.h"
 #include "tables/transfer.h"
 #include "tables/work_areas.h"
@@ -18,26 +19,12 @@
 namespace vellorin {
 namespace {
 
+using bench::PeakMegabytes;
+using bench::PrintingSink;
+using bench::Stopwatch;
+
 constexpr int kRecords = 1'000'000;
 constexpr int kSeeks = 100'000;
-
-class PrintingSink : public FailureSink {
- public:
-  Answer Raise(const Failure& f) override {
-    std::fprintf(stderr, "failure %s/%d %s\n", f.subsystem.c_str(), f.code, f.file_name.c_str());
-    return Answer::kDefault;
-  }
-};
-
-class Stopwatch {
- public:
-  double Seconds() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-  }
-
- private:
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-};
 
 void Report(const char* what, double seconds) { std::printf("%-48s %8.3f s\n", what, seconds); }
 

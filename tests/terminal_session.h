@@ -15,19 +15,9 @@
 #include <thread>
 #include <vector>
 
-namespace vellorin {
+#include "tests/support/shell.h"
 
-inline std::string Shell(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  const int rc = ::pclose(p);
-  if (status) *status = rc;
-  return out;
-}
+namespace vellorin {
 
 inline bool HaveTmux() { return Shell("command -v tmux >/dev/null 2>&1 && echo yes") == "yes\n"; }
 
