@@ -53,7 +53,7 @@ namespace vellorin::bench {
 namespace {
 
 // The keys of a whole run at the threshold 0.1 through a pipe.
-constexpr const char* kKeys = "k.1\\rkd";
+constexpr const char* kKeys = "k.1kd";
 
 // ---------------------------------------------------------------------
 // 1. Stage by stage
@@ -370,7 +370,7 @@ double NanosecondsPerByte(const fsys::path& binary, const fsys::path& work, cons
   fsys::remove_all(work);
   fsys::create_directories(work);
   std::ofstream(work / "data.txt", std::ios::binary) << text;
-  const ProgramRun run = RunProgram(binary, work, "", "k.1\\rk" + std::string(50000, 'd'));
+  const ProgramRun run = RunProgram(binary, work, "", "k.1k" + std::string(50000, 'd'));
   fsys::remove_all(work);
   return run.ok ? run.seconds * 1e9 / static_cast<double>(text.size()) : 0;
 }

@@ -19,7 +19,7 @@ namespace {
 const std::string kSource = VELLORIN_SOURCE_DIR;
 // MAIN's introduction, the threshold 0.1, the conversion's introduction,
 // and the statistics screen's final key wait.
-constexpr const char* kKeys = "k.1\\rkd";
+constexpr const char* kKeys = "k.1kd";
 constexpr const char* kHideGTest = "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON";
 constexpr const char* kShowGTest = "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=OFF";
 
