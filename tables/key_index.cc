@@ -99,7 +99,11 @@ uint32_t KeyIndex::RecnoAt(Pos p) const {
 
 void KeyIndex::Insert(std::string_view key, uint32_t recno) {
   ++version_;
-  Pos p = LowerBound(key, recno);
+  // A table appended to in key order puts every entry after the last one:
+  // one compare instead of a search.
+  Pos p = !chunks_.empty() && Compare(*chunks_.back(), chunks_.back()->size() - 1, key, recno) < 0
+              ? Pos{chunks_.size() - 1, chunks_.back()->size()}
+              : LowerBound(key, recno);
   if (p.chunk == chunks_.size() && !chunks_.empty()) {
     p = {chunks_.size() - 1, chunks_.back()->size()};  // after the last entry
   }
