@@ -22,15 +22,6 @@ const Cell& Screen::At(int row, int col) const {
                 static_cast<size_t>(col)];
 }
 
-void Screen::Put(int row, int col, uint8_t ch, Attr attr) {
-  if (!Inside(row, col)) return;
-  Cell& cell = CellAt(row, col);
-  const Cell wanted{ch, attr};
-  if (cell == wanted) return;
-  cell = wanted;
-  ++version_;
-}
-
 void Screen::SetCursor(int row, int col) {
   if (row == cursor_row_ && col == cursor_col_) return;
   cursor_row_ = row;

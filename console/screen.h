@@ -42,7 +42,18 @@ class Screen {
 
   // Cells outside the screen are ignored on write and blank on read.
   const Cell& At(int row, int col) const;
-  void Put(int row, int col, uint8_t ch, Attr attr);
+  void Put(int row, int col, uint8_t ch, Attr attr) {
+    if (!Inside(row, col)) return;
+    Cell& cell = CellAt(row, col);
+    const Cell wanted{ch, attr};
+    if (cell == wanted) return;
+    cell = wanted;
+    ++version_;
+  }
+  // The cells of a row on the screen (0 <= row < rows()), cols() of them.
+  const Cell* RowCells(int row) const {
+    return &cells_[static_cast<size_t>(row) * static_cast<size_t>(cols_)];
+  }
   void SetCursor(int row, int col);
   void ShowCursor(bool visible);
   // Whether clicks should be reported while this screen is shown (the

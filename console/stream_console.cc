@@ -33,10 +33,11 @@ class StreamDisplay : public Display {
     // that asks for thousands of keys (an error box each) prints as many.
     frame_.clear();
     for (int r = 0; r < screen.rows(); ++r) {
+      const Cell* row = screen.RowCells(r);
       int end = screen.cols();
-      while (end > 0 && screen.At(r, end - 1).ch == ' ') --end;
+      while (end > 0 && row[end - 1].ch == ' ') --end;
       for (int c = 0; c < end; ++c) {
-        const uint8_t ch = screen.At(r, c).ch;
+        const uint8_t ch = row[c].ch;
         if (ch >= 0x20 && ch < 0x7F) {
           frame_.push_back(static_cast<char>(ch));
         } else {
