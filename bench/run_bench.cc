@@ -364,15 +364,22 @@ std::string HugeLine(const char* tag) {
 }
 
 // Time per input byte of a whole run on `text`, in nanoseconds; 0 when
-// the run fails. Every error box on the way (an ordinal of 10,000 or more
+// a run fails. Every error box on the way (an ordinal of 10,000 or more
 // is too wide for its field) is answered "Default".
 double NanosecondsPerByte(const fsys::path& binary, const fsys::path& work, const std::string& text) {
-  fsys::remove_all(work);
-  fsys::create_directories(work);
-  std::ofstream(work / "data.txt", std::ios::binary) << text;
-  const ProgramRun run = RunProgram(binary, work, "", "k.1k" + std::string(50000, 'd'));
-  fsys::remove_all(work);
-  return run.ok ? run.seconds * 1e9 / static_cast<double>(text.size()) : 0;
+  // Runs this short swing with what else the machine does: the best of three.
+  double best = 0;
+  for (int run = 0; run < 3; ++run) {
+    fsys::remove_all(work);
+    fsys::create_directories(work);
+    std::ofstream(work / "data.txt", std::ios::binary) << text;
+    const ProgramRun r = RunProgram(binary, work, "", "k.1k" + std::string(50000, 'd'));
+    fsys::remove_all(work);
+    if (!r.ok) return 0;
+    const double ns = r.seconds * 1e9 / static_cast<double>(text.size());
+    best = run == 0 ? ns : std::min(best, ns);
+  }
+  return best;
 }
 
 void RunLargeRecords(const Places& places, const fsys::path& binary) {
