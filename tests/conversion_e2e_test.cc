@@ -323,6 +323,8 @@ TEST(ConversionEndToEnd, BrokenLinesAreMadeWhole) {
   std::string reprint = "Moller, K (reprint author), Univ Arnhale";
   while (reprint.size() < 220) reprint += ", Dept " + std::to_string(reprint.size());
   reprint += ", Arnhale, Wales.";
+  reprint.insert(reprint.find(", Arnhale, Wales."), 250 - reprint.size(), 'x');
+  ASSERT_EQ(reprint.size(), 250u);
   line("RP ", reprint);
   std::string address = "Univ Arnhale";
   while (address.size() < 300) address += ", Inst " + std::to_string(address.size());

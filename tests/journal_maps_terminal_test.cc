@@ -103,6 +103,14 @@ TEST(JournalMapsThroughPipe, RealExportsAtATenthOfAPercent) {
           << c.folder;
       EXPECT_GT(Vertices(dir.Read("coocc.dat")), 1) << c.folder;
       EXPECT_EQ(Vertices(dir.Read("cosine.dat")), Vertices(dir.Read("coocc.dat")));
+      // The statistics package reads the command files and the matrix,
+      // every label arriving (a label's apostrophe is doubled), where the
+      // outside check and its readers are installed.
+      const std::string check = kReal + "/../../tools/clients/check_spss.sh";
+      if (std::filesystem::exists(check) && Shell("command -v pspp >/dev/null && command -v ogr2ogr >/dev/null && echo yes") == "yes\n") {
+        const std::string report = Shell("'" + check + "' '" + dir.path() + "' 2>&1");
+        EXPECT_NE(report.find("check_spss: OK"), std::string::npos) << c.folder << report;
+      }
     } else {
       // No journal is retained: the similarity stage cannot open its
       // structure table, and "Default" ends the run without network files.
