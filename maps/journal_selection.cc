@@ -17,7 +17,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tables/transfer.h"
 #include "tables/record_trimmer.h"
 
 namespace vellorin {
@@ -47,7 +46,8 @@ class GroupRecords {
     record_.clear();
     trimmer_.Add(fields, record_);
     Chain& chain = chains_[group];
-    if (chain.last == kNone || chunks_[chain.last].size + record_.size() > chunks_[chain.last].capacity) {
+    if (chain.last == kNone ||
+        chunks_[chain.last].size + record_.size() > chunks_[chain.last].capacity) {
       const uint32_t grown = chain.last == kNone ? kFirstChunk : 2 * chunks_[chain.last].capacity;
       const uint32_t chunk = NewChunk(std::max<uint32_t>(std::min(grown, kLargestChunk),
                                                          static_cast<uint32_t>(record_.size())));
