@@ -31,13 +31,16 @@ build: deps-build configure
 program: deps-build configure
 	cmake --build $(BUILD) -j$(JOBS) --target vellorin
 
-# Builds and runs every test.
+# Builds and runs every test, then names each test that skipped and why.
 test: deps build
-	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j$(JOBS)
+	cd $(BUILD) && { ctest --output-on-failure --no-tests=error -j$(JOBS); status=$$?; \
+	  $(CURDIR)/tests/support/skip_reasons.sh Testing/Temporary/LastTest.log; exit $$status; }
 
 # Builds the program alone and runs it on the bundled sample export in a
-# scratch folder ($(SAMPLE)), where its output files stay.
+# scratch folder ($(SAMPLE)), where its output files stay. The folder is
+# started afresh: whatever an earlier run left there goes first.
 sample: program
+	@echo "Starting $(SAMPLE) afresh: removing it with everything in it."
 	rm -rf $(SAMPLE) && mkdir -p $(SAMPLE)
 	cp examples/data.txt $(SAMPLE)/data.txt
 	cd $(SAMPLE) && $(abspath $(BUILD))/vellorin
