@@ -178,9 +178,8 @@ std::vector<std::string> ExportLines(const std::string& bytes) {
 }
 
 // What a whole run must keep of the export's broken lines: no split marker
-// outside the pre-processing's own files; one de record per author keyword
-// of every document whose joined DE fits core's 254 characters; one cr
-// record per line of a CR field, a DOI carried to a line of its own aside.
+// outside the pre-processing's own files; one cr record per line of a CR
+// field, a DOI carried to a line of its own aside.
 void ExpectNothingLostAtBreaks(const TempDir& dir, const std::string& what) {
   dir.Write(".marks.py",
             "import dbfread, glob\n"
@@ -195,45 +194,70 @@ void ExpectNothingLostAtBreaks(const TempDir& dir, const std::string& what) {
   EXPECT_EQ(dir.Read("abstract.txt").find("|||"), std::string::npos) << what;
   EXPECT_EQ(dir.Read("temp.txt").find("|||"), std::string::npos) << what;
 
-  std::map<std::string, int64_t> keywords;  // by document key
   int64_t reference_lines = 0;
   int documents = 0;
-  std::string tag, keyword_list;
+  std::string tag;
   bool after_doi = false;
-  const auto count_keywords = [&] {
-    const std::string key = "n" + std::to_string(documents);
-    if (keyword_list.size() > 254 || RTrim(keyword_list).empty()) return;
-    int64_t items = 1;
-    for (size_t at = 0; (at = keyword_list.find("; ", at)) != std::string::npos; at += 2) ++items;
-    keywords[key] = items;
-  };
   for (const std::string& line : ExportLines(dir.Read("data.txt"))) {
     const std::string t = Tag(line);
     if (t == "PT ") {
-      if (tag == "DE ") count_keywords();
       ++documents;
       tag = t;
       continue;
     }
     if (documents == 0) continue;
-    if (t != "   ") {
-      if (tag == "DE ") count_keywords();
-      tag = t;
-      if (t == "DE ") keyword_list = RTrim(line.substr(3));
-    } else if (tag == "DE ") {
-      keyword_list = RTrim(keyword_list) + " " + line.substr(3);
-    }
+    if (t != "   ") tag = t;
     if (tag == "CR ") {
       if (!after_doi) ++reference_lines;
       after_doi = RTrim(line).ends_with(", DOI");
     }
   }
-  if (tag == "DE ") count_keywords();
-  Tables t = ReadTables(dir, {"de:NR", "cr:"});
-  std::map<std::string, int64_t> got;
-  for (const std::string& key : t.values["de.NR"]) ++got[key];
-  for (const auto& [key, items] : keywords) EXPECT_EQ(got[key], items) << what << " " << key;
+  Tables t = ReadTables(dir, {"cr:"});
   EXPECT_EQ(t.count["cr"], reference_lines) << what;
+}
+
+// Every item of every DE, ID and WC list of the export, read from data.txt
+// on its own (a list joined over its continuation lines with one blank, a
+// later tag of a document replacing an earlier one) and split by the
+// separator and filled rules, is the record of de, id or wc at its
+// position, cut to the item field; and those tables hold nothing else.
+void ExpectEveryKeywordWhole(const TempDir& dir, const std::string& what) {
+  dir.Write(".keywords.py",
+            "import dbfread\n"
+            "data = open('data.txt', 'rb').read().replace(b'\\xff', b'').replace(b'\\xfe', b'')\n"
+            "tables = {b'DE ': ('de', 'AU', 'AUNR', 80), b'ID ': ('id', 'AU', 'AUNR', 80),\n"
+            "          b'WC ': ('wc', 'WC', 'WCNR', 60)}\n"
+            "lists = {tag: {} for tag in tables}\n"
+            "doc, tag = 0, None\n"
+            "for line in data.split(b'\\n'):\n"
+            "  line = line[:-1] if line.endswith(b'\\r') else line\n"
+            "  head = (line + b'   ')[:3]\n"
+            "  if head == b'PT ': doc, tag = doc + 1, None\n"
+            "  elif doc and head != b'   ':\n"
+            "    tag = head if head in tables else None\n"
+            "    if tag: lists[tag]['n%d' % doc] = line[3:]\n"
+            "  elif doc and tag:\n"
+            "    key = 'n%d' % doc\n"
+            "    lists[tag][key] = lists[tag][key].rstrip(b' ') + b' ' + line[3:]\n"
+            "filled = lambda v: len(v) > 0 and v[0] > 32\n"
+            "def split(v):\n"
+            "  items, rest = [], v\n"
+            "  while b';' in rest:\n"
+            "    at = rest.index(b';')\n"
+            "    items, rest = items + [rest[:at]], rest[at + 2:]\n"
+            "  return items + [rest] if not items or filled(rest) else items\n"
+            "for tag, (name, field, ordinal, width) in tables.items():\n"
+            "  want = [(key, n + 1, item[:width].rstrip(b' ').decode('latin-1'))\n"
+            "          for key, v in lists[tag].items() if filled(v.rstrip(b' '))\n"
+            "          for n, item in enumerate(split(v))]\n"
+            "  got = [(r['NR'], r[ordinal], r[field])\n"
+            "         for r in dbfread.DBF(name + '.dbf', encoding='latin-1')]\n"
+            "  bad = [(w, g) for w, g in zip(want, got) if w != g]\n"
+            "  if bad or len(want) != len(got):\n"
+            "    print(name, len(want), 'items,', len(got), 'records, first apart', bad[:1])\n");
+  int status = 0;
+  EXPECT_EQ(Shell("cd '" + dir.path() + "' && " + kPython + " .keywords.py 2>&1", &status), "")
+      << what;
 }
 
 size_t CountPtLines(const std::string& text) {
@@ -271,6 +295,7 @@ TEST(ConversionEndToEnd, RealExports) {
     EXPECT_EQ(Documents(SdfLines(dir.Read("data2.txt"))).size(), records) << folder;
     ExpectTablesMatchLineFile(dir, folder);
     ExpectNothingLostAtBreaks(dir, folder);
+    ExpectEveryKeywordWhole(dir, folder);
   }
   if (ran == 0) GTEST_SKIP() << "no real exports under " << root;
 }
@@ -288,6 +313,7 @@ TEST(ConversionEndToEnd, SyntheticExport) {
   EXPECT_EQ(Documents(SdfLines(dir.Read("data2.txt"))).size(), 300u);
   ExpectTablesMatchLineFile(dir, "wos-synth");
   ExpectNothingLostAtBreaks(dir, "wos-synth");
+  ExpectEveryKeywordWhole(dir, "wos-synth");
 }
 
 // A made-up export whose long lines the pre-processing breaks at the
@@ -360,6 +386,47 @@ TEST(ConversionEndToEnd, BrokenLinesAreMadeWhole) {
   EXPECT_EQ(t.values["cr.DOI"][0], doi.substr(0, 90));
   ASSERT_EQ(t.values["cs.CSNR"], (std::vector<std::string>{"999", "1"}));
   EXPECT_EQ(t.values["cs.CS"][1], RTrim(address.substr(0, 254)));
+}
+
+// Keyword lists longer than core's 254-character fields: a DE list of 416
+// characters over two continuation lines and an ID list of 338 on its tag
+// line alone, which the pre-processing breaks. core keeps each list cut at
+// 254; de and id hold every keyword whole, in the list's order.
+TEST(ConversionEndToEnd, KeywordListsLongerThanTheirFieldKeepEveryKeyword) {
+  if (!HaveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed";
+  const auto numbered = [](const std::string& stem, int count) {
+    std::vector<std::string> items;
+    for (int k = 1; k <= count; ++k) items.push_back(stem + " " + std::to_string(100 + k));
+    return items;
+  };
+  const auto joined = [](const std::vector<std::string>& items, size_t from, size_t to) {
+    std::string list;
+    for (size_t k = from; k < to; ++k) list += (list.empty() ? "" : "; ") + items[k];
+    return list;
+  };
+  const std::vector<std::string> de = numbered("citation network", 19);  // 20 long
+  const std::vector<std::string> id = numbered("JOURNAL MAP", 20);       // 15 long
+  const std::string de_list = joined(de, 0, de.size()), id_list = joined(id, 0, id.size());
+  ASSERT_EQ(de_list.size(), 416u);
+  ASSERT_EQ(id_list.size(), 338u);
+  TempDir dir;
+  dir.Write("data.txt", "FN Made-up export\nVR 1.0\nPT J\nAU Moller, K\n"
+                        "DE " + joined(de, 0, 7) + ";\n   " + joined(de, 7, 14) + ";\n   " +
+                            joined(de, 14, de.size()) + "\n" +
+                        "ID " + id_list + "\nPY 1994\nER\n\nEF\n");
+  ASSERT_EQ(RunProgram(dir), 0) << dir.Read(".stderr");
+
+  Tables t = ReadTables(dir, {"core:DE,ID", "de:NR,AU,AUNR", "id:NR,AU,AUNR"});
+  EXPECT_EQ(t.values["core.DE"], std::vector<std::string>{de_list.substr(0, 254)});
+  EXPECT_EQ(t.values["core.ID"], std::vector<std::string>{id_list.substr(0, 254)});
+  for (const auto& [table, items] : {std::pair{"de", de}, std::pair{"id", id}}) {
+    const std::string name = table;
+    EXPECT_EQ(t.values[name + ".AU"], items) << name;
+    std::vector<std::string> keys(items.size(), "n1"), ordinals;
+    for (size_t k = 1; k <= items.size(); ++k) ordinals.push_back(std::to_string(k));
+    EXPECT_EQ(t.values[name + ".NR"], keys) << name;
+    EXPECT_EQ(t.values[name + ".AUNR"], ordinals) << name;
+  }
 }
 
 TEST(ConversionEndToEnd, InputThatIsNoExportEndsNormally) {
