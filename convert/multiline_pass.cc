@@ -34,7 +34,7 @@ enum class Join {
   kList,      // joined, cut by the field
   kKeywords,  // as kList, and kept whole for the keyword split when longer
   kFunding,   // as kList, and the whole text trimmed into a memo field
-  kAbstract,  // joined, untrimmed, into a memo field
+  kAbstract,  // joined and trimmed into a memo field
   kSource,    // joined and trimmed, cut by the field
   kName,      // one record per line in the tag's own table
 };
@@ -172,7 +172,9 @@ class MultiLineWalk {
   void EndGroup(size_t rule, bool continued) {
     const Join join = kRules[rule].join;
     if (join == Join::kAbstract) {
-      Memo(field_[rule]).assign(text_);
+      // Like the funding texts, the abstract ends at its last character:
+      // the blanks that fill its last line's field are no part of it.
+      Memo(field_[rule]).assign(TrimEnd(text_));
     } else if (join == Join::kFunding && continued) {
       Memo(long_field_[rule]).assign(TrimEnd(text_));
     } else if (join == Join::kKeywords) {

@@ -369,7 +369,7 @@ TEST(ConversionEndToEnd, BrokenLinesAreMadeWhole) {
 
   Tables t = ReadTables(dir, {"core:AB,TI,DE,RP", "em:AU", "de:AU", "cr:CR,DOI", "cs:CS,CSNR"});
   ASSERT_EQ(t.values["core.AB"].size(), 1u);
-  EXPECT_EQ(RTrim(t.values["core.AB"][0]), abstract);
+  EXPECT_EQ(t.values["core.AB"][0], abstract);
   EXPECT_EQ(dir.Read("abstract.txt"), "n1      | " + abstract);
   EXPECT_EQ(t.values["core.TI"], std::vector<std::string>{"Citation maps " + title_rest});
   EXPECT_EQ(t.values["core.DE"],
