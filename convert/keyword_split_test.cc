@@ -174,7 +174,9 @@ void JoinThenSplit(RuntimeFixture& f, const std::vector<Line>& lines, int docume
 // "<stem> 01", "<stem> 02", ... from `first` to `last`.
 std::vector<std::string> Numbered(const std::string& stem, int first, int last) {
   std::vector<std::string> items;
-  for (int k = first; k <= last; ++k) items.push_back(stem + (k < 10 ? " 0" : " ") + std::to_string(k));
+  for (int k = first; k <= last; ++k) {
+    items.push_back(stem + (k < 10 ? " 0" : " ") + std::to_string(k));
+  }
   return items;
 }
 

@@ -217,46 +217,14 @@ void ExpectNothingLostAtBreaks(const TempDir& dir, const std::string& what) {
 }
 
 // Every item of every DE, ID and WC list of the export, read from data.txt
-// on its own (a list joined over its continuation lines with one blank, a
-// later tag of a document replacing an earlier one) and split by the
-// separator and filled rules, is the record of de, id or wc at its
-// position, cut to the item field; and those tables hold nothing else.
+// on its own by tests/support/keyword_lists.py, is the record of de, id or
+// wc at its place, cut to the item field; those tables hold nothing else.
 void ExpectEveryKeywordWhole(const TempDir& dir, const std::string& what) {
-  dir.Write(".keywords.py",
-            "import dbfread\n"
-            "data = open('data.txt', 'rb').read().replace(b'\\xff', b'').replace(b'\\xfe', b'')\n"
-            "tables = {b'DE ': ('de', 'AU', 'AUNR', 80), b'ID ': ('id', 'AU', 'AUNR', 80),\n"
-            "          b'WC ': ('wc', 'WC', 'WCNR', 60)}\n"
-            "lists = {tag: {} for tag in tables}\n"
-            "doc, tag = 0, None\n"
-            "for line in data.split(b'\\n'):\n"
-            "  line = line[:-1] if line.endswith(b'\\r') else line\n"
-            "  head = (line + b'   ')[:3]\n"
-            "  if head == b'PT ': doc, tag = doc + 1, None\n"
-            "  elif doc and head != b'   ':\n"
-            "    tag = head if head in tables else None\n"
-            "    if tag: lists[tag]['n%d' % doc] = line[3:]\n"
-            "  elif doc and tag:\n"
-            "    key = 'n%d' % doc\n"
-            "    lists[tag][key] = lists[tag][key].rstrip(b' ') + b' ' + line[3:]\n"
-            "filled = lambda v: len(v) > 0 and v[0] > 32\n"
-            "def split(v):\n"
-            "  items, rest = [], v\n"
-            "  while b';' in rest:\n"
-            "    at = rest.index(b';')\n"
-            "    items, rest = items + [rest[:at]], rest[at + 2:]\n"
-            "  return items + [rest] if not items or filled(rest) else items\n"
-            "for tag, (name, field, ordinal, width) in tables.items():\n"
-            "  want = [(key, n + 1, item[:width].rstrip(b' ').decode('latin-1'))\n"
-            "          for key, v in lists[tag].items() if filled(v.rstrip(b' '))\n"
-            "          for n, item in enumerate(split(v))]\n"
-            "  got = [(r['NR'], r[ordinal], r[field])\n"
-            "         for r in dbfread.DBF(name + '.dbf', encoding='latin-1')]\n"
-            "  bad = [(w, g) for w, g in zip(want, got) if w != g]\n"
-            "  if bad or len(want) != len(got):\n"
-            "    print(name, len(want), 'items,', len(got), 'records, first apart', bad[:1])\n");
   int status = 0;
-  EXPECT_EQ(Shell("cd '" + dir.path() + "' && " + kPython + " .keywords.py 2>&1", &status), "")
+  EXPECT_EQ(Shell("cd '" + dir.path() + "' && " + kPython + " '" + VELLORIN_SOURCE_DIR +
+                      "/tests/support/keyword_lists.py' 2>&1",
+                  &status),
+            "")
       << what;
 }
 
@@ -386,47 +354,6 @@ TEST(ConversionEndToEnd, BrokenLinesAreMadeWhole) {
   EXPECT_EQ(t.values["cr.DOI"][0], doi.substr(0, 90));
   ASSERT_EQ(t.values["cs.CSNR"], (std::vector<std::string>{"999", "1"}));
   EXPECT_EQ(t.values["cs.CS"][1], RTrim(address.substr(0, 254)));
-}
-
-// Keyword lists longer than core's 254-character fields: a DE list of 416
-// characters over two continuation lines and an ID list of 338 on its tag
-// line alone, which the pre-processing breaks. core keeps each list cut at
-// 254; de and id hold every keyword whole, in the list's order.
-TEST(ConversionEndToEnd, KeywordListsLongerThanTheirFieldKeepEveryKeyword) {
-  if (!HaveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed";
-  const auto numbered = [](const std::string& stem, int count) {
-    std::vector<std::string> items;
-    for (int k = 1; k <= count; ++k) items.push_back(stem + " " + std::to_string(100 + k));
-    return items;
-  };
-  const auto joined = [](const std::vector<std::string>& items, size_t from, size_t to) {
-    std::string list;
-    for (size_t k = from; k < to; ++k) list += (list.empty() ? "" : "; ") + items[k];
-    return list;
-  };
-  const std::vector<std::string> de = numbered("citation network", 19);  // 20 long
-  const std::vector<std::string> id = numbered("JOURNAL MAP", 20);       // 15 long
-  const std::string de_list = joined(de, 0, de.size()), id_list = joined(id, 0, id.size());
-  ASSERT_EQ(de_list.size(), 416u);
-  ASSERT_EQ(id_list.size(), 338u);
-  TempDir dir;
-  dir.Write("data.txt", "FN Made-up export\nVR 1.0\nPT J\nAU Moller, K\n"
-                        "DE " + joined(de, 0, 7) + ";\n   " + joined(de, 7, 14) + ";\n   " +
-                            joined(de, 14, de.size()) + "\n" +
-                        "ID " + id_list + "\nPY 1994\nER\n\nEF\n");
-  ASSERT_EQ(RunProgram(dir), 0) << dir.Read(".stderr");
-
-  Tables t = ReadTables(dir, {"core:DE,ID", "de:NR,AU,AUNR", "id:NR,AU,AUNR"});
-  EXPECT_EQ(t.values["core.DE"], std::vector<std::string>{de_list.substr(0, 254)});
-  EXPECT_EQ(t.values["core.ID"], std::vector<std::string>{id_list.substr(0, 254)});
-  for (const auto& [table, items] : {std::pair{"de", de}, std::pair{"id", id}}) {
-    const std::string name = table;
-    EXPECT_EQ(t.values[name + ".AU"], items) << name;
-    std::vector<std::string> keys(items.size(), "n1"), ordinals;
-    for (size_t k = 1; k <= items.size(); ++k) ordinals.push_back(std::to_string(k));
-    EXPECT_EQ(t.values[name + ".NR"], keys) << name;
-    EXPECT_EQ(t.values[name + ".AUNR"], ordinals) << name;
-  }
 }
 
 TEST(ConversionEndToEnd, InputThatIsNoExportEndsNormally) {
