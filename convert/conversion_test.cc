@@ -1,6 +1,7 @@
 // CONVERT as the user sees it: the introduction screen, the dialogue when
-// data.txt is missing, the notices between the stages, and the state in
-// which it hands back to its caller.
+// data.txt is missing, the notices between the stages, the state in which
+// it hands back to its caller, and keyword lists longer than core's fields
+// carried whole from data.txt to de and id.
 #include "convert/conversion.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/reference_parse.h"
 #include "tests/support/fixture.h"
 
 namespace vellorin {
@@ -222,6 +224,56 @@ TEST(ConversionTest, ExportWithoutDocumentsRunsEveryStage) {
   EXPECT_EQ(run.dir.Read("abstract.txt"), "");
   EXPECT_FALSE(run.rt.channels().console_on());
   ExpectHandedBack(run.rt);
+}
+
+// Keyword lists longer than core's 254-character fields: a DE list of 416
+// characters over two continuation lines and an ID list of 338 on its tag
+// line alone, which the pre-processing breaks. core keeps each list cut at
+// 254; de and id hold every keyword whole, in the list's order.
+TEST(ConversionTest, KeywordListsLongerThanTheirFieldKeepEveryKeyword) {
+  const auto numbered = [](const std::string& stem, int count) {
+    std::vector<std::string> items;
+    for (int k = 1; k <= count; ++k) items.push_back(stem + " " + std::to_string(100 + k));
+    return items;
+  };
+  const auto joined = [](const std::vector<std::string>& items, size_t from, size_t to) {
+    std::string list;
+    for (size_t k = from; k < to; ++k) list += (list.empty() ? "" : "; ") + items[k];
+    return list;
+  };
+  const std::vector<std::string> de = numbered("citation network", 19);  // 20 long
+  const std::vector<std::string> id = numbered("JOURNAL MAP", 20);       // 15 long
+  const std::string de_list = joined(de, 0, de.size()), id_list = joined(id, 0, id.size());
+  ASSERT_EQ(de_list.size(), 416u);
+  ASSERT_EQ(id_list.size(), 338u);
+  ConversionRun run;
+  run.dir.Write("data.txt", "FN Made-up export\r\nVR 1.0\r\nPT J\r\nAU Moller, K\r\n"
+                            "DE " + joined(de, 0, 7) + ";\r\n   " + joined(de, 7, 14) +
+                                ";\r\n   " + joined(de, 14, de.size()) + "\r\n" +
+                            "ID " + id_list + "\r\nPY 1994\r\nER\r\n\r\nEF\r\n");
+  run.keys.Type("k");
+  Convert(run.rt);
+  ASSERT_NE(run.dir.Read("data2.txt").find("|||"), std::string::npos);  // ID was broken
+
+  std::unique_ptr<Table> core = Table::Open(run.rt.env(), "core");
+  ASSERT_NE(core, nullptr);
+  EXPECT_EQ(core->Raw(core->FieldIndex("DE")), de_list.substr(0, 254));
+  EXPECT_EQ(core->Raw(core->FieldIndex("ID")), id_list.substr(0, 254));
+  core->Close();
+  for (const auto& [table, items] : {std::pair{"de", de}, std::pair{"id", id}}) {
+    std::vector<std::string> want, got;
+    for (size_t k = 0; k < items.size(); ++k) {
+      want.push_back("n1      |" + items[k] + "|" + std::to_string(k + 1));
+    }
+    std::unique_ptr<Table> t = Table::Open(run.rt.env(), table);
+    ASSERT_NE(t, nullptr) << table;
+    for (; !t->Eof(); t->Skip()) {
+      got.push_back(std::string(t->Raw(t->FieldIndex("NR"))) + "|" +
+                    std::string(TrimEnd(t->Raw(t->FieldIndex("AU")))) + "|" +
+                    std::to_string(static_cast<int64_t>(t->Num(t->FieldIndex("AUNR")).value())));
+    }
+    EXPECT_EQ(got, want) << table;
+  }
 }
 
 }  // namespace

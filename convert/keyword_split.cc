@@ -1,8 +1,11 @@
 // The keyword split: de, id and wc made from the layout of au, then one
-// record per item of core's DE, ID and WC lists, keyed by the document
-// and numbered by its position in the list. Items keep their leading
-// blanks; only the last item of a list must pass the filled test. The
-// three lists are split in one walk over core, each into its own table.
+// record per item of each document's DE, ID and WC lists, keyed by the
+// document and numbered by its position in the list. Items keep their
+// leading blanks; only the last item of a list must pass the filled test.
+// The three lists are split in one walk over core, each into its own
+// table. A list longer than core's field is split whole, as the
+// multi-line pass kept it, so no item is lost at the field's end and
+// none is made of a cut piece.
 #include "convert/keyword_split.h"
 
 #include <string>
@@ -36,7 +39,7 @@ struct SplitInstance {
 class ListSplit {
  public:
   ListSplit(Runtime& rt, Table& target, const Table& core, const SplitInstance& instance)
-      : rt_(rt), target_(target) {
+      : rt_(rt), target_(target), source_(instance.source) {
     source_field_ = core.FieldIndex(instance.source);
     target_key_ = target.FieldIndex("NR");
     item_field_ = target.FieldIndex(instance.item);
@@ -46,7 +49,10 @@ class ListSplit {
   // A list without separator is one item; otherwise every separator ends
   // an item, and the rest after the last one counts only when filled.
   void Split(const Table& core, std::string_view key) {
-    const std::string_view list = core.Raw(source_field_);
+    std::string_view list = core.Raw(source_field_);
+    // The whole list only where core holds its beginning.
+    const std::string* whole = rt_.whole_lists().Whole(source_, core.RecNo());
+    if (whole != nullptr && whole->starts_with(list)) list = *whole;
     if (!Filled(list)) return;
     std::string_view rest = list;
     int64_t ordinal = 0;
@@ -71,6 +77,7 @@ class ListSplit {
 
   Runtime& rt_;
   Table& target_;
+  std::string_view source_;
   int source_field_ = -1;
   int target_key_ = -1;
   int item_field_ = -1;
@@ -141,6 +148,7 @@ void SplitKeywords(Runtime& rt) {
       for (ListSplit& split : splits) split.Split(*core, key);
     }
   }
+  rt.whole_lists().Clear();
   areas.Close(kKeywordArea);
   areas.Close(kKeywordPlusArea);
   areas.Select(kTargetArea);

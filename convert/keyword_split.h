@@ -1,5 +1,5 @@
-// The keyword split: de, id and wc, one record per item of core's DE, ID
-// and WC lists.
+// The keyword split: de, id and wc, one record per item of each
+// document's DE, ID and WC lists, whole even where core's field cuts them.
 #ifndef VELLORIN_CONVERT_KEYWORD_SPLIT_H_
 #define VELLORIN_CONVERT_KEYWORD_SPLIT_H_
 

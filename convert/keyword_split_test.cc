@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "convert/multiline_pass.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -155,6 +157,106 @@ TEST(KeywordSplitTest, EachListGoesToItsOwnTableCutToItsWidth) {
             (std::vector<Item>{{"n1", "id one", 1}, {"n1", "id two", 2}}));
   EXPECT_EQ(ReadItems(f, "wc", "WC", "WCNR"),
             (std::vector<Item>{{"n1", long_item.substr(0, 60), 1}, {"n1", "Law", 2}}));
+}
+
+// The multi-line pass over `lines` with `documents` keyed core records,
+// then the split, as the conversion runs them.
+void JoinThenSplit(RuntimeFixture& f, const std::vector<Line>& lines, int documents) {
+  TableEnv& env = f.rt->env();
+  CreateLineTable(env, lines);
+  CreateCoreWithKeys(env, documents);
+  for (const char* name : {"au", "af", "em"}) CreateTable(env, name, kAuSchema, {});
+  RunMultiLinePass(*f.rt);
+  SplitKeywords(*f.rt);
+  f.rt->CloseAll();
+}
+
+// "<stem> 01", "<stem> 02", ... from `first` to `last`.
+std::vector<std::string> Numbered(const std::string& stem, int first, int last) {
+  std::vector<std::string> items;
+  for (int k = first; k <= last; ++k) {
+    items.push_back(stem + (k < 10 ? " 0" : " ") + std::to_string(k));
+  }
+  return items;
+}
+
+std::string Joined(const std::vector<std::string>& items) {
+  std::string list;
+  for (const std::string& item : items) list += (list.empty() ? "" : "; ") + item;
+  return list;
+}
+
+// Lists that run past core's 254-character fields, over continuation lines
+// as the exports wrap them: each line ends with a separator and the next
+// item begins the next line. Every item is split from the whole list, by
+// the same rules as a list that fits, and only an item longer than its
+// field is cut. The first fourteen items take 264 characters.
+TEST(KeywordSplitTest, ListsLongerThanTheirFieldAreSplitWhole) {
+  const std::vector<std::string> fill = Numbered("author keyword", 1, 14);
+  const std::string head = Joined({fill.begin(), fill.begin() + 7}) + ";";
+  const std::string middle = Joined({fill.begin() + 7, fill.end()}) + ";";
+  const auto plus = [&fill](std::vector<std::string> tail) {
+    std::vector<std::string> items = fill;
+    items.insert(items.end(), tail.begin(), tail.end());
+    return items;
+  };
+  const std::vector<std::string> words = Numbered("water adsorption", 1, 20);
+  const std::string long_item(100, 'q'), category(70, 'c');
+  const struct {
+    const char* name;
+    std::vector<Line> lines;
+    const char* table;
+    std::vector<std::vector<std::string>> want;  // each document's items
+  } kCases[] = {
+      {"418 characters over two continuation lines",
+       {{"PT ", "J"},
+        {"DE ", Joined({words.begin(), words.begin() + 8}) + ";"},
+        {"   ", Joined({words.begin() + 8, words.begin() + 16}) + ";"},
+        {"   ", Joined({words.begin() + 16, words.end()})}},
+       "de", {words}},
+      {"an item longer than its field past the cut",
+       {{"PT ", "J"}, {"DE ", head}, {"   ", middle}, {"   ", long_item + "; last"}},
+       "de", {plus({long_item.substr(0, 80), "last"})}},
+      {"separator step, blank item, end separator past the cut",
+       {{"PT ", "J"}, {"DE ", head}, {"   ", middle}, {"   ", "alpha;beta; ; gamma;"}},
+       "de", {plus({"alpha", "eta", "", "gamma"})}},
+      {"a last item that is not filled past the cut",
+       {{"PT ", "J"}, {"DE ", head}, {"   ", middle}, {"   ", "alpha;  beta"}},
+       "de", {plus({"alpha"})}},
+      {"ID the same way",
+       {{"PT ", "J"}, {"ID ", head}, {"   ", middle}, {"   ", "ZETA"}}, "id",
+       {plus({"ZETA"})}},
+      {"WC the same way, cut to 60",
+       {{"PT ", "J"}, {"WC ", head}, {"   ", middle}, {"   ", category + "; Law"}}, "wc",
+       {plus({category.substr(0, 60), "Law"})}},
+      {"a later group that fits replaces a long one",
+       {{"PT ", "J"}, {"DE ", head}, {"   ", middle}, {"   ", "x"}, {"DE ", "alpha; beta"}},
+       "de", {{"alpha", "beta"}}},
+      {"a later long group replaces one that fits",
+       {{"PT ", "J"}, {"DE ", "alpha; beta"}, {"DE ", head}, {"   ", middle}, {"   ", "x"}},
+       "de", {plus({"x"})}},
+      {"a long list belongs to its own document only",
+       {{"PT ", "J"},
+        {"DE ", head},
+        {"   ", middle},
+        {"   ", "x"},
+        {"PT ", "J"},
+        {"DE ", "alpha; beta"}},
+       "de", {plus({"x"}), {"alpha", "beta"}}},
+  };
+  for (const auto& c : kCases) {
+    RuntimeFixture f;
+    JoinThenSplit(f, c.lines, static_cast<int>(c.want.size()));
+    std::vector<Item> want;
+    for (size_t d = 0; d < c.want.size(); ++d) {
+      for (size_t k = 0; k < c.want[d].size(); ++k) {
+        want.push_back({"n" + std::to_string(d + 1), c.want[d][k], static_cast<int64_t>(k) + 1});
+      }
+    }
+    const bool categories = std::string(c.table) == "wc";
+    EXPECT_EQ(ReadItems(f, c.table, categories ? "WC" : "AU", categories ? "WCNR" : "AUNR"), want)
+        << c.name;
+  }
 }
 
 TEST(KeywordSplitTest, LeavesWcAndCoreOpenTempHoldingWcLayoutAndOlderTablesReplaced) {

@@ -2,6 +2,8 @@
 // values that run over continuation lines into core's fields (titles,
 // categories, keywords, funding, abstracts, source and series) and writes
 // one au, af or em record per line of an author, full name or e-mail tag.
+// A keyword or category list longer than its field is kept whole in the
+// runtime for the keyword split.
 // A line that the pre-processing broke is read whole, its pieces rejoined
 // exactly, so no split marker reaches a table. Single-line tags are the
 // document pass's; addresses are the next pass's.
@@ -30,8 +32,9 @@ constexpr size_t kNameWidth = 80;
 // How a group's lines become a value.
 enum class Join {
   kList,      // joined, cut by the field
+  kKeywords,  // as kList, and kept whole for the keyword split when longer
   kFunding,   // as kList, and the whole text trimmed into a memo field
-  kAbstract,  // joined, untrimmed, into a memo field
+  kAbstract,  // joined and trimmed into a memo field
   kSource,    // joined and trimmed, cut by the field
   kName,      // one record per line in the tag's own table
 };
@@ -47,9 +50,9 @@ struct GroupRule {
 constexpr std::array<GroupRule, 13> kRules = {{
     {"TI ", Join::kList, "TI", "", 0},
     {"SC ", Join::kList, "SC", "", 0},
-    {"WC ", Join::kList, "WC", "", 0},
-    {"ID ", Join::kList, "ID", "", 0},
-    {"DE ", Join::kList, "DE", "", 0},
+    {"WC ", Join::kKeywords, "WC", "", 0},
+    {"ID ", Join::kKeywords, "ID", "", 0},
+    {"DE ", Join::kKeywords, "DE", "", 0},
     {"FU ", Join::kFunding, "FU", "FU_LONG", 0},
     {"FX ", Join::kFunding, "FX", "FX_LONG", 0},
     {"AB ", Join::kAbstract, "AB", "", 0},
@@ -169,9 +172,28 @@ class MultiLineWalk {
   void EndGroup(size_t rule, bool continued) {
     const Join join = kRules[rule].join;
     if (join == Join::kAbstract) {
-      Memo(field_[rule]).assign(text_);
+      // Like the funding texts, the abstract ends at its last character:
+      // the blanks that fill its last line's field are no part of it.
+      Memo(field_[rule]).assign(TrimEnd(text_));
     } else if (join == Join::kFunding && continued) {
       Memo(long_field_[rule]).assign(TrimEnd(text_));
+    } else if (join == Join::kKeywords) {
+      KeepWhole(rule);
+    }
+  }
+
+  // core's field holds a list only up to its width; the keyword split
+  // takes a longer one whole from the runtime. A later group of the same
+  // tag replaces it, as it replaces the field.
+  void KeepWhole(size_t rule) {
+    const int field = field_[rule];
+    if (field < 0 || core_.Eof()) return;
+    const std::string_view list = TrimEnd(text_);
+    WholeLists& lists = rt_.whole_lists();
+    if (list.size() > static_cast<size_t>(core_.Field(field).width)) {
+      lists.Keep(kRules[rule].field, core_.RecNo(), list);
+    } else {
+      lists.Forget(kRules[rule].field, core_.RecNo());
     }
   }
 
@@ -254,6 +276,7 @@ void IndexFullNames(Runtime& rt) {
 }  // namespace
 
 void RunMultiLinePass(Runtime& rt) {
+  rt.whole_lists().Clear();
   OpenTables(rt);
   Table* data = rt.areas().At(kDataArea);
   Table* core = rt.areas().At(kCoreArea);

@@ -249,16 +249,18 @@ TEST(MultiLinePassTest, FundingKeepsTheWholeJoinedTextOnlyWhenItRunsOn) {
   }
 }
 
-TEST(MultiLinePassTest, AbstractIsStoredWithTheLastLinesBlanks) {
+// The abstract ends at its last character, whichever line that is on: the
+// blanks that fill the last line's field are not stored.
+TEST(MultiLinePassTest, AbstractEndsAtItsLastCharacter) {
   RuntimeFixture f;
   RunPass(f, Document({{"AB ", "Short abstract."}, {"PT ", "J"}, {"AB ", "One"}, {"   ", "two"}}),
           2);
   std::unique_ptr<Table> core = Reopen(f, "core");
   const int ab = core->FieldIndex("AB");
   core->GoTo(1);
-  EXPECT_EQ(core->Text(ab), "Short abstract." + std::string(195, ' '));
+  EXPECT_EQ(core->Text(ab), "Short abstract.");
   core->GoTo(2);
-  EXPECT_EQ(core->Text(ab), "One two" + std::string(207, ' '));
+  EXPECT_EQ(core->Text(ab), "One two");
 }
 
 // A long abstract line broken at block boundaries inside a word, just
@@ -272,8 +274,7 @@ TEST(MultiLinePassTest, AbstractPiecesMeetExactly) {
                        {"   ", "Second line."}}));
   std::unique_ptr<Table> core = Reopen(f, "core");
   EXPECT_EQ(core->Text(core->FieldIndex("AB")),
-            "Several complexes are revealed, an effi cient quencher too. Second line." +
-                std::string(198, ' '));
+            "Several complexes are revealed, an effi cient quencher too. Second line.");
 }
 
 // core.dbt holds each document's final memo texts once, one after the
@@ -282,7 +283,6 @@ TEST(MultiLinePassTest, AbstractPiecesMeetExactly) {
 TEST(MultiLinePassTest, MemoFileHoldsEachDocumentsFinalTextsOnce) {
   RuntimeFixture f;
   const std::string a(199, 'a'), b(199, 'b'), c(199, 'c'), d(199, 'd');
-  const std::string tail(11, ' ');  // a 199-character value filled to 210
   RunPass(f,
           {{"PT ", "J"},
            {"AB ", "Replaced by the next group"},
@@ -297,7 +297,7 @@ TEST(MultiLinePassTest, MemoFileHoldsEachDocumentsFinalTextsOnce) {
            {"   ", "Y"},
            {"FX ", "one line: the memo stays"}},
           2);
-  const std::string ab = a + " " + b + " " + c + " " + d + tail;  // 810: blocks 1-2
+  const std::string ab = a + " " + b + " " + c + " " + d;  // 799: blocks 1-2
   std::string want = MemoFile::EncodeHeader(5);
   const auto place = [&want](uint32_t block, const std::string& text) {
     want.resize(block * MemoFile::kBlockSize, '\0');

@@ -18,6 +18,7 @@
 #include "convert/line_tags.h"
 #include "convert/text_rules.h"
 #include "convert/variables.h"
+#include "convert/whole_lists.h"
 #include "tables/clock.h"
 #include "tables/file_system.h"
 #include "tables/table.h"
@@ -43,6 +44,9 @@ class Runtime {
   TableEnv& env() { return env_; }
   // The tags of the line table as its load wrote them.
   LineTags& line_tags() { return line_tags_; }
+  // The keyword and category lists longer than core's fields, from the
+  // multi-line pass to the keyword split.
+  WholeLists& whole_lists() { return whole_lists_; }
 
   // The decimals setting: 2 at start, 6 from the cosine stage on.
   int decimals() const { return decimals_; }
@@ -112,6 +116,7 @@ class Runtime {
   Channels channels_;
   PlainFiles files_;
   LineTags line_tags_;
+  WholeLists whole_lists_;
   int decimals_ = 2;
   std::vector<int> activations_;
   int next_activation_ = 1;

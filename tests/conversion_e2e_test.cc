@@ -178,9 +178,8 @@ std::vector<std::string> ExportLines(const std::string& bytes) {
 }
 
 // What a whole run must keep of the export's broken lines: no split marker
-// outside the pre-processing's own files; one de record per author keyword
-// of every document whose joined DE fits core's 254 characters; one cr
-// record per line of a CR field, a DOI carried to a line of its own aside.
+// outside the pre-processing's own files; one cr record per line of a CR
+// field, a DOI carried to a line of its own aside.
 void ExpectNothingLostAtBreaks(const TempDir& dir, const std::string& what) {
   dir.Write(".marks.py",
             "import dbfread, glob\n"
@@ -195,45 +194,38 @@ void ExpectNothingLostAtBreaks(const TempDir& dir, const std::string& what) {
   EXPECT_EQ(dir.Read("abstract.txt").find("|||"), std::string::npos) << what;
   EXPECT_EQ(dir.Read("temp.txt").find("|||"), std::string::npos) << what;
 
-  std::map<std::string, int64_t> keywords;  // by document key
   int64_t reference_lines = 0;
   int documents = 0;
-  std::string tag, keyword_list;
+  std::string tag;
   bool after_doi = false;
-  const auto count_keywords = [&] {
-    const std::string key = "n" + std::to_string(documents);
-    if (keyword_list.size() > 254 || RTrim(keyword_list).empty()) return;
-    int64_t items = 1;
-    for (size_t at = 0; (at = keyword_list.find("; ", at)) != std::string::npos; at += 2) ++items;
-    keywords[key] = items;
-  };
   for (const std::string& line : ExportLines(dir.Read("data.txt"))) {
     const std::string t = Tag(line);
     if (t == "PT ") {
-      if (tag == "DE ") count_keywords();
       ++documents;
       tag = t;
       continue;
     }
     if (documents == 0) continue;
-    if (t != "   ") {
-      if (tag == "DE ") count_keywords();
-      tag = t;
-      if (t == "DE ") keyword_list = RTrim(line.substr(3));
-    } else if (tag == "DE ") {
-      keyword_list = RTrim(keyword_list) + " " + line.substr(3);
-    }
+    if (t != "   ") tag = t;
     if (tag == "CR ") {
       if (!after_doi) ++reference_lines;
       after_doi = RTrim(line).ends_with(", DOI");
     }
   }
-  if (tag == "DE ") count_keywords();
-  Tables t = ReadTables(dir, {"de:NR", "cr:"});
-  std::map<std::string, int64_t> got;
-  for (const std::string& key : t.values["de.NR"]) ++got[key];
-  for (const auto& [key, items] : keywords) EXPECT_EQ(got[key], items) << what << " " << key;
+  Tables t = ReadTables(dir, {"cr:"});
   EXPECT_EQ(t.count["cr"], reference_lines) << what;
+}
+
+// Every item of every DE, ID and WC list of the export, read from data.txt
+// on its own by tests/support/keyword_lists.py, is the record of de, id or
+// wc at its place, cut to the item field; those tables hold nothing else.
+void ExpectEveryKeywordWhole(const TempDir& dir, const std::string& what) {
+  int status = 0;
+  EXPECT_EQ(Shell("cd '" + dir.path() + "' && " + kPython + " '" + VELLORIN_SOURCE_DIR +
+                      "/tests/support/keyword_lists.py' 2>&1",
+                  &status),
+            "")
+      << what;
 }
 
 size_t CountPtLines(const std::string& text) {
@@ -271,6 +263,7 @@ TEST(ConversionEndToEnd, RealExports) {
     EXPECT_EQ(Documents(SdfLines(dir.Read("data2.txt"))).size(), records) << folder;
     ExpectTablesMatchLineFile(dir, folder);
     ExpectNothingLostAtBreaks(dir, folder);
+    ExpectEveryKeywordWhole(dir, folder);
   }
   if (ran == 0) GTEST_SKIP() << "no real exports under " << root;
 }
@@ -288,6 +281,7 @@ TEST(ConversionEndToEnd, SyntheticExport) {
   EXPECT_EQ(Documents(SdfLines(dir.Read("data2.txt"))).size(), 300u);
   ExpectTablesMatchLineFile(dir, "wos-synth");
   ExpectNothingLostAtBreaks(dir, "wos-synth");
+  ExpectEveryKeywordWhole(dir, "wos-synth");
 }
 
 // A made-up export whose long lines the pre-processing breaks at the
@@ -343,7 +337,7 @@ TEST(ConversionEndToEnd, BrokenLinesAreMadeWhole) {
 
   Tables t = ReadTables(dir, {"core:AB,TI,DE,RP", "em:AU", "de:AU", "cr:CR,DOI", "cs:CS,CSNR"});
   ASSERT_EQ(t.values["core.AB"].size(), 1u);
-  EXPECT_EQ(RTrim(t.values["core.AB"][0]), abstract);
+  EXPECT_EQ(t.values["core.AB"][0], abstract);
   EXPECT_EQ(dir.Read("abstract.txt"), "n1      | " + abstract);
   EXPECT_EQ(t.values["core.TI"], std::vector<std::string>{"Citation maps " + title_rest});
   EXPECT_EQ(t.values["core.DE"],
