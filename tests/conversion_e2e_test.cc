@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/fixture.h"
+#include "tests/support/synthetic_export.h"
 #include "tests/terminal_session.h"
 
 namespace vellorin {
@@ -270,18 +271,17 @@ TEST(ConversionEndToEnd, RealExports) {
 
 TEST(ConversionEndToEnd, SyntheticExport) {
   if (!HaveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed";
-  const std::string tool = kShared + "/tools/wos-synth";
-  if (!std::filesystem::exists(tool)) GTEST_SKIP() << "no " << tool;
-  TempDir dir;
-  int status = 0;
-  Shell("'" + tool + "' --records 300 --seed 5 --out '" + dir.File("data.txt") + "'", &status);
-  ASSERT_EQ(status, 0);
-  ASSERT_EQ(RunProgram(dir), 0) << dir.Read(".stderr");
-  EXPECT_EQ(dir.Read(".stderr"), "");
-  EXPECT_EQ(Documents(SdfLines(dir.Read("data2.txt"))).size(), 300u);
-  ExpectTablesMatchLineFile(dir, "wos-synth");
-  ExpectNothingLostAtBreaks(dir, "wos-synth");
-  ExpectEveryKeywordWhole(dir, "wos-synth");
+  for (const bool lf : {false, true}) {
+    const std::string what = lf ? "synthetic, LF" : "synthetic, CR LF";
+    TempDir dir;
+    dir.Write("data.txt", SyntheticExport({.records = 300, .seed = 5, .lf = lf}));
+    ASSERT_EQ(RunProgram(dir), 0) << what << ": " << dir.Read(".stderr");
+    EXPECT_EQ(dir.Read(".stderr"), "") << what;
+    EXPECT_EQ(Documents(SdfLines(dir.Read("data2.txt"))).size(), 300u) << what;
+    ExpectTablesMatchLineFile(dir, what);
+    ExpectNothingLostAtBreaks(dir, what);
+    ExpectEveryKeywordWhole(dir, what);
+  }
 }
 
 // A made-up export whose long lines the pre-processing breaks at the
