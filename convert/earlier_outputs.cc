@@ -7,10 +7,10 @@ namespace {
 // The conversion's tables, memo, indexes and text files, with those of
 // the category profile and the document list.
 constexpr const char* kConversionFiles[] = {
-    "data2.txt", "data.dbf", "core.dbf", "core.dbt",  "au.dbf",     "af.dbf",
-    "em.dbf",    "cs.dbf",   "csau.dbf", "cr.dbf",    "de.dbf",     "id.dbf",
+    "data2.txt", "data.dbf", "core.dbf",     "core.dbt", "au.dbf",   "af.dbf",
+    "em.dbf",    "cs.dbf",   "csau.dbf",     "cr.dbf",   "de.dbf",   "id.dbf",
     "wc.dbf",    "temp.txt", "abstract.txt", "wc10.dbf", "wc10.vec", "batch.txt",
-    "au.ntx",    "au8.ntx",  "au9.ntx",  "nr.ntx",    "sc.ntx",
+    "au.ntx",    "au8.ntx",  "au9.ntx",      "nr.ntx",   "sc.ntx",
 };
 
 // The journal maps' tables, indexes, network, command and text files. The

@@ -7,8 +7,11 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "maps/program.h"
 #include "tests/support/fixture.h"
@@ -27,8 +30,9 @@ std::string ManyJournalsExport() {
     const std::string n = std::to_string(d + 1);
     out += "PT J\r\nAU Author" + std::string(1, static_cast<char>('a' + d)) + ", K\r\n";
     out += "TI Paper " + n + "\r\nSO JOURNAL OF PAPERS\r\nPY 2020\r\nAB Abstract " + n + "\r\n";
-    out += "CR Big A, 2001, ALPHA REV, V1, P1\r\n   Big B, 2002, BETA LETT, V2, P2\r\n"
-           "   Big C, 2003, GAMMA STUD, V3, P3\r\n";
+    out +=
+        "CR Big A, 2001, ALPHA REV, V1, P1\r\n   Big B, 2002, BETA LETT, V2, P2\r\n"
+        "   Big C, 2003, GAMMA STUD, V3, P3\r\n";
     for (int j = d; j < kJournals; j += kDocuments) {
       for (int copy = 0; copy < 2; ++copy) {
         std::string name = "REV ";
