@@ -62,23 +62,43 @@ void Channels::WriteTo(Channel& channel, std::string_view bytes) {
   if (channel.gathered.size() >= kGatherBytes) Flush(channel);
 }
 
-// A failed write into a channel file is not reported.
 void Channels::Flush(Channel& channel) {
   if (channel.gathered.empty()) return;
-  if (channel.file->WriteAt(channel.offset, channel.gathered.data(), channel.gathered.size()) ==
-      0) {
-    channel.offset += channel.gathered.size();
+  if (channel.lost) {
+    channel.gathered.clear();
+    return;
   }
+  const int rc =
+      channel.file->WriteAt(channel.offset, channel.gathered.data(), channel.gathered.size());
+  channel.offset += channel.gathered.size();
   channel.gathered.clear();
+  if (rc == 0) return;
+  channel.lost = true;
+  Failure f;
+  f.subsystem = "TERM";
+  f.generic_code = kWriteError;
+  f.code = channel.code;
+  f.file_name = channel.name;
+  f.platform_code = rc;
+  f.inner_operation = "QOUT";
+  sink_.Raise(f);
 }
 
 void Channels::Close(Channel& channel, bool end_byte) {
   if (!channel.file) return;
-  if (end_byte) WriteTo(channel, "\x1A");
-  Flush(channel);
-  channel.file.reset();
-  channel.name.clear();
+  if (end_byte) channel.gathered += '\x1A';
+  // The channel is without its file before the last bytes go: after
+  // "Quit" there the run's end does not write them again.
+  Channel closing;
+  std::swap(closing.file, channel.file);
+  std::swap(closing.name, channel.name);
+  std::swap(closing.gathered, channel.gathered);
+  closing.offset = channel.offset;
+  closing.code = channel.code;
+  closing.lost = channel.lost;
   channel.offset = 0;
+  channel.lost = false;
+  Flush(closing);
 }
 
 void Channels::OpenFile(Channel& channel, std::string name, int code, bool print) {
@@ -90,6 +110,8 @@ void Channels::OpenFile(Channel& channel, std::string name, int code, bool print
       channel.file = std::move(file);
       channel.name = name;
       channel.offset = 0;
+      channel.code = code;
+      channel.lost = false;
       return;
     }
     Failure f;

@@ -7,7 +7,9 @@
 // whatever is gathered is written when the channel is switched off, when
 // the program waits for a key and when the file is closed, which every
 // end of a run does; so a run that ends early leaves everything written
-// so far in the files.
+// so far in the files. A write that fails is the failure of its file:
+// "TERM" 2013 (alternate) or 2014 (print), "Write error", Quit; what else
+// goes to that file is dropped until the channel is given another.
 #ifndef VELLORIN_CONSOLE_CHANNELS_H_
 #define VELLORIN_CONSOLE_CHANNELS_H_
 
@@ -74,13 +76,15 @@ class Channels {
     uint64_t offset = 0;            // where the gathered bytes go
     std::string gathered;
     bool pending_fallback = false;  // print channel: try "LPT1" next time
+    int code = 0;                   // the channel's own failure code
+    bool lost = false;              // a write failed: the rest is dropped
   };
 
   static void Switch(std::string_view value, bool* flag);
-  static void SwitchChannel(std::string_view value, Channel& channel);
+  void SwitchChannel(std::string_view value, Channel& channel);
   void Emit(const std::string& bytes);
   void WriteTo(Channel& channel, std::string_view bytes);
-  static void Flush(Channel& channel);
+  void Flush(Channel& channel);
   void Close(Channel& channel, bool end_byte);
   void OpenFile(Channel& channel, std::string name, int code, bool print);
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "console/plain_files.h"
 #include "tests/support/fixture.h"
 
@@ -102,11 +104,54 @@ TEST_F(ChannelsTest, PrintFileThatCannotBeCreatedFallsBackAfterDefault) {
   EXPECT_EQ(f.dir.Read("LPT1"), "\r\nrow");
 }
 
+// A channel file on a full disk: the write that stops half-way is the
+// failure of that file, for either channel, and "Quit" ends the run there.
+TEST(ChannelWriteTest, WriteThatFailsIsTheFailureOfItsFile) {
+  static const struct {
+    const char* file;
+    bool print;
+    const char* error;
+  } kCases[] = {
+      {"temp.txt", true,
+       "\r\nError TERM/2014  Write error: temp.txt (DOS Error 28)\r\nCalled from QOUT(0)  "},
+      {"wc10.vec", false,
+       "\r\nError TERM/2013  Write error: wc10.vec (DOS Error 28)\r\nCalled from QOUT(0)  "},
+  };
+  for (const auto& c : kCases) {
+    RuntimeFixture f;
+    Channels& out = f.rt->channels();
+    f.fs.FillDiskAtWrite(1, c.file);
+    f.keys.Type("q");
+    out.SetConsole("off");
+    c.print ? out.SetPrintFile(c.file) : out.SetAlternateFile(c.file);
+    c.print ? out.SetPrint("on") : out.SetAlternate("on");
+    out.LineOut(std::string(5000, 'x'));
+    try {
+      c.print ? out.SetPrint("off") : out.SetAlternate("off");
+      ADD_FAILURE() << c.file << ": the failed write passed unseen";
+    } catch (const ProcessExit& exit) {
+      EXPECT_EQ(exit.code, 1) << c.file;
+      EXPECT_EQ(exit.error_text, c.error);
+    }
+  }
+}
+
+// Answers every failure with Default, as the run's end does, and keeps it.
+class DefaultSink : public FailureSink {
+ public:
+  Answer Raise(const Failure& failure) override {
+    raised.push_back(failure);
+    return Answer::kDefault;
+  }
+  std::vector<Failure> raised;
+};
+
 TEST(PlainFilesTest, ReadsInPlaceAndKeepsTheRestOfTheBuffer) {
   TempDir dir;
   dir.Write("in.txt", std::string(250, 'x'));
   auto fs = NewPosixFileSystem(dir.path());
-  PlainFiles files(*fs);
+  DefaultSink sink;
+  PlainFiles files(*fs, sink);
   const int h = files.Open("in.txt");
   ASSERT_GE(h, 0);
   std::string buffer(100, ' ');
@@ -119,6 +164,8 @@ TEST(PlainFilesTest, ReadsInPlaceAndKeepsTheRestOfTheBuffer) {
   files.Close(h);
   EXPECT_EQ(files.Read(-1, buffer, 100), 0u);
   EXPECT_EQ(files.Open("missing.txt"), -1);
+  ASSERT_EQ(sink.raised.size(), 1u);
+  EXPECT_EQ(FailureHandler::Message(sink.raised[0]), "Error FILE/1001  Open error: missing.txt");
 }
 
 TEST(PlainFilesTest, EraseTakesNamesLiterallyAndExistsWantsPlainFiles) {
@@ -126,7 +173,8 @@ TEST(PlainFilesTest, EraseTakesNamesLiterallyAndExistsWantsPlainFiles) {
   dir.Write("a.dbf", "1");
   std::filesystem::create_directory(dir.File("data.txt"));
   auto fs = NewPosixFileSystem(dir.path());
-  PlainFiles files(*fs);
+  DefaultSink sink;
+  PlainFiles files(*fs, sink);
   EXPECT_EQ(files.Erase("*.dbf"), -1);
   EXPECT_EQ(files.Erase("a"), -1);
   EXPECT_TRUE(dir.Has("a.dbf"));
@@ -134,12 +182,14 @@ TEST(PlainFilesTest, EraseTakesNamesLiterallyAndExistsWantsPlainFiles) {
   EXPECT_TRUE(files.Exists("*.dbf"));
   EXPECT_EQ(files.Erase("a.dbf"), 0);
   EXPECT_FALSE(files.Exists("a.dbf"));
+  EXPECT_TRUE(sink.raised.empty());
 }
 
 TEST(PlainFilesTest, WritesReachTheFileAtClose) {
   TempDir dir;
   auto fs = NewPosixFileSystem(dir.path());
-  PlainFiles files(*fs);
+  DefaultSink sink;
+  PlainFiles files(*fs, sink);
   const int h = files.Create("out.txt");
   files.Write(h, "abc");
   files.Write(h, "defgh", 2);

@@ -7,6 +7,7 @@
 
 #include "convert/address_pass.h"
 #include "convert/document_pass.h"
+#include "convert/earlier_outputs.h"
 #include "convert/generate.h"
 #include "convert/keyword_split.h"
 #include "convert/line_table.h"
@@ -59,6 +60,8 @@ void LoadExport(Runtime& rt) {
   ClearScreen(rt);
   rt.Say(12, 1, kNotice);
   rt.channels().SetConsole("off");
+  rt.At();
+  RemoveEarlierOutputs(rt);
   rt.At();
   PreprocessData(rt);
   Generate(rt);
@@ -116,7 +119,13 @@ void Convert(Runtime& rt, void (*category_profile)(Runtime&)) {
   rt.ClearAll();
   ShowIntroduction(rt);
   rt.At();
-  if (RetryDialogue(rt)) return;
+  if (RetryDialogue(rt)) {
+    // The maps go on with the tables already there, and make their own
+    // files anew.
+    rt.At();
+    RemoveEarlierMapOutputs(rt);
+    return;
+  }
   LoadExport(rt);
   DocumentStages(rt);
   ReferenceStages(rt);

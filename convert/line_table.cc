@@ -137,9 +137,10 @@ void AppendSplitLines(Runtime& rt, Table& data, size_t read_block) {
   LineLoader lines(rt, data);
   std::vector<char> block(std::max<size_t>(read_block, 1));
   for (uint64_t at = 0; at < size;) {
-    size_t got = 0;
     const size_t want = static_cast<size_t>(std::min<uint64_t>(block.size(), size - at));
-    if (file->ReadAt(at, block.data(), want, &got) != 0 || got == 0) break;
+    const size_t got =
+        ReadAppendText(rt.areas().env(), *file, kLineFile, at, block.data(), want);
+    if (got == 0) break;
     lines.Feed(block.data(), got);
     at += got;
   }

@@ -42,6 +42,7 @@ TEST(PreprocessTest, LinesAreBrokenAtWholeBlocksAndEndInCrLf) {
 
 TEST(PreprocessTest, MissingInputGivesOneLineOfBlanksAndMarker) {
   RuntimeFixture f;
+  f.keys.Type("d");  // Default in the box "Open error: data.txt": nothing is read
   PreprocessData(*f.rt);
   EXPECT_EQ(f.dir.Read("data2.txt"), std::string(100, ' ') + "|||\r\n");
 }

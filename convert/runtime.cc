@@ -12,7 +12,7 @@ Runtime::Runtime(Console& console, FileSystem& fs, Clock& clock)
       env_{fs, clock, failures_},
       areas_(env_),
       channels_(console, fs, failures_),
-      files_(fs) {
+      files_(fs, failures_) {
   // The cancel key and the termination signals end the run with the same
   // trace; closing the files after it stays quiet whatever it meets.
   console_.SetCancelHandler([this](int exit_code) {

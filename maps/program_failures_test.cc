@@ -1,6 +1,7 @@
 // Whole runs of the bundled sample on a disk that fills up.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,22 +26,31 @@ class BoxWatch : public MemoryDisplay {
       const std::string row = screen.RowText(r);
       const size_t at = row.find("Error ");
       box_up = at != std::string::npos && row.find('/', at) != std::string::npos;
+      if (box_up) {
+        // Up to the frame's right side, without the blanks before it.
+        const std::string line = row.substr(at, row.find('\xB3', at) - at);
+        first_lines.push_back(line.substr(0, line.find_last_not_of(' ') + 1));
+      }
     }
     if (box_up) ++boxes;
   }
   bool box_up = false;
   int boxes = 0;
+  std::vector<std::string> first_lines;  // each box's first line, from "Error "
 };
 
 // The keys of a whole run, each given only when the program waits for one
 // (none is typed ahead, so each wait in an error box is one box); an error
-// box gets "q" (Quit).
+// box gets the next of its answers, "q" (Quit) when they are out.
 class RunKeys : public KeyInput {
  public:
-  RunKeys(BoxWatch& watch, std::string script) : watch_(watch), script_(std::move(script)) {}
+  RunKeys(BoxWatch& watch, std::string script, std::string box_answers = "")
+      : watch_(watch), script_(std::move(script)), box_answers_(std::move(box_answers)) {}
   std::optional<int> Read(bool wait) override {
     if (!wait) return std::nullopt;
-    if (watch_.box_up) return 'q';
+    if (watch_.box_up) {
+      return next_answer_ < box_answers_.size() ? box_answers_[next_answer_++] : 'q';
+    }
     if (next_ < script_.size()) return static_cast<unsigned char>(script_[next_++]);
     return kKeyEof;
   }
@@ -48,7 +58,9 @@ class RunKeys : public KeyInput {
  private:
   BoxWatch& watch_;
   std::string script_;
+  std::string box_answers_;
   size_t next_ = 0;
+  size_t next_answer_ = 0;
 };
 
 struct Outcome {
@@ -61,23 +73,33 @@ struct Outcome {
 // How the k-th write of a run (or of one file) fails.
 enum class Fault { kNone, kEveryWriteFromThere, kDiskFills };
 
-// One run of the sample in dir.
-Outcome RunSample(const TempDir& dir, Fault fault = Fault::kNone, int k = 0,
-                  const std::string& file = "") {
+// One run of the sample in dir, on a file system that `arm` makes fail;
+// the error boxes get `box_answers`, then "q".
+Outcome RunSampleOn(const TempDir& dir, const std::function<void(FaultyFileSystem&)>& arm,
+                    const std::string& box_answers = "", BoxWatch* watch = nullptr) {
   std::filesystem::copy_file(kSample, dir.File("data.txt"),
                              std::filesystem::copy_options::overwrite_existing);
   std::unique_ptr<FileSystem> posix = NewPosixFileSystem(dir.path());
   FaultyFileSystem fs(*posix);
-  if (fault == Fault::kEveryWriteFromThere) fs.FailWriteNumber(k, ENOSPC, file);
-  if (fault == Fault::kDiskFills) fs.FillDiskAtWrite(k, file);
+  arm(fs);
   FixedClock clock(Date{2026, 12, 12});
-  BoxWatch display;
-  RunKeys keys(display, "k\rkd");
+  BoxWatch own;
+  BoxWatch& display = watch != nullptr ? *watch : own;
+  RunKeys keys(display, "k\rkd", box_answers);
   Outcome o;
   o.code = RunProgram(display, keys, fs, clock, [&](std::string_view t) { o.error += t; });
   o.boxes = display.boxes;
   o.writes = fs.writes();
   return o;
+}
+
+// One run of the sample in dir.
+Outcome RunSample(const TempDir& dir, Fault fault = Fault::kNone, int k = 0,
+                  const std::string& file = "") {
+  return RunSampleOn(dir, [&](FaultyFileSystem& fs) {
+    if (fault == Fault::kEveryWriteFromThere) fs.FailWriteNumber(k, ENOSPC, file);
+    if (fault == Fault::kDiskFills) fs.FillDiskAtWrite(k, file);
+  });
 }
 
 // The disk fills while a table's records are written; the user answers
@@ -127,6 +149,59 @@ TEST(FullDiskSweep, AnyWriteFailingEndsWithOneMessageAndTruthfulTables) {
       EXPECT_EQ(LyingTables(dir.path()), std::vector<std::string>{}) << how << k;
     }
   }
+}
+
+// The plain files on a failing disk: the export that cannot be read, the
+// line file, the abstracts. The box names the plain file, not a table
+// that comes after it, and "Quit" ends the run there.
+TEST(PlainFileFailureRun, TheBoxNamesThePlainFileThatFailed) {
+  const struct Case {
+    std::function<void(FaultyFileSystem&)> arm;
+    const char* message;
+  } kCases[] = {
+      {[](FaultyFileSystem& fs) { fs.ForbidOpen("data.txt"); },
+       "Error FILE/1001  Open error: data.txt (DOS Error 13)"},
+      {[](FaultyFileSystem& fs) { fs.FailReads("data.txt"); },
+       "Error FILE/1010  Read error: data.txt (DOS Error 5)"},
+      {[](FaultyFileSystem& fs) { fs.ForbidCreate("data2.txt"); },
+       "Error FILE/1004  Create error: data2.txt (DOS Error 13)"},
+      {[](FaultyFileSystem& fs) { fs.FillDiskAtWrite(1, "data2.txt"); },
+       "Error FILE/1011  Write error: data2.txt (DOS Error 28)"},
+      {[](FaultyFileSystem& fs) { fs.FailReads("data2.txt"); },
+       "Error SDF/1010  Read error: data2.txt (DOS Error 5)"},
+      {[](FaultyFileSystem& fs) { fs.FillDiskAtWrite(1, "temp.txt"); },
+       "Error TERM/2014  Write error: temp.txt (DOS Error 28)"},
+      {[](FaultyFileSystem& fs) { fs.FailReads("temp.txt"); },
+       "Error FILE/1010  Read error: temp.txt (DOS Error 5)"},
+      {[](FaultyFileSystem& fs) { fs.ForbidCreate("abstract.txt"); },
+       "Error FILE/1004  Create error: abstract.txt (DOS Error 13)"},
+      {[](FaultyFileSystem& fs) { fs.FillDiskAtWrite(1, "abstract.txt"); },
+       "Error FILE/1011  Write error: abstract.txt (DOS Error 28)"},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    const Outcome o = RunSampleOn(dir, c.arm);
+    EXPECT_EQ(o.code, 1) << c.message;
+    EXPECT_EQ(o.boxes, 1) << c.message;
+    EXPECT_EQ(o.error.find("\r\n" + std::string(c.message) + "\r\nCalled from "), 0u)
+        << c.message << " / " << o.error;
+    EXPECT_EQ(Messages(o.error), 1) << o.error;
+    EXPECT_EQ(LyingTables(dir.path()), std::vector<std::string>{}) << c.message;
+  }
+}
+
+// "Default" on an export that cannot be opened goes on reading nothing:
+// a line file without documents, and the maps find no journal.
+TEST(PlainFileFailureRun, DefaultOnTheExportGoesOnWithoutIt) {
+  TempDir dir;
+  BoxWatch watch;
+  const Outcome o = RunSampleOn(
+      dir, [](FaultyFileSystem& fs) { fs.ForbidOpen("data.txt"); }, "dd", &watch);
+  EXPECT_EQ(o.code, 0) << o.error;
+  ASSERT_EQ(watch.first_lines.size(), 2u);
+  EXPECT_EQ(watch.first_lines[0], "Error FILE/1001  Open error: data.txt");
+  EXPECT_EQ(watch.first_lines[1], "Error DBFNTX/1001  Open error: temp.dbf");
+  EXPECT_EQ(dir.Read("data2.txt"), std::string(100, ' ') + "|||\r\n");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ const char* DescribeGeneric(int generic_code) {
     case kOpenError: return "Open error";
     case kReadError: return "Read error";
     case kWriteError: return "Write error";
+    case kEraseError: return "Erase error";
     case kCorruption: return "Corruption detected";
     case kDataType: return "Data type error";
     case kDataWidth: return "Data width error";

@@ -18,6 +18,7 @@ enum GenericCode {
   kOpenError = 21,
   kReadError = 23,
   kWriteError = 24,
+  kEraseError = 25,
   kCorruption = 32,
   kDataType = 33,
   kDataWidth = 34,
@@ -28,7 +29,8 @@ enum GenericCode {
 const char* DescribeGeneric(int generic_code);
 
 struct Failure {
-  std::string subsystem;  // "DBFNTX", "DBCMD", "SDF", "DELIM", "TERM", "BASE"
+  // "DBFNTX", "DBCMD", "SDF", "DELIM", "TERM", "FILE" (plain files), "BASE"
+  std::string subsystem;
   int generic_code = 0;
   int code = 0;              // the facility's own code
   std::string file_name;     // as the operation built it, may be empty

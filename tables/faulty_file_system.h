@@ -1,12 +1,13 @@
 // A file system that wraps another and fails on request: the n-th write
 // from now and every later one fail, or the disk fills there; named files
-// are held by "another process", named files cannot be created. Tests use
-// it to drive every failure path.
+// are held by "another process", named files cannot be created, opened or
+// read. Tests use it to drive every failure path.
 #ifndef VELLORIN_TABLES_FAULTY_FILE_SYSTEM_H_
 #define VELLORIN_TABLES_FAULTY_FILE_SYSTEM_H_
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -43,11 +44,18 @@ class FaultyFileSystem : public FileSystem {
     create_error_ = error;
   }
   void AllowCreate(const std::string& name) { forbidden_.erase(name); }
+  // Opening the named file fails with `error`.
+  void ForbidOpen(const std::string& name, int error = EACCES) { unopenable_[name] = error; }
+  void AllowOpen(const std::string& name) { unopenable_.erase(name); }
+  // Every read of the named file fails with `error`, reading nothing.
+  void FailReads(const std::string& name, int error = EIO) { unreadable_[name] = error; }
+  void HealReads(const std::string& name) { unreadable_.erase(name); }
   int writes() const { return writes_; }
 
   int Open(const std::string& name, bool writable, bool exclusive,
            std::unique_ptr<File>* out) override {
     if (held_.count(name)) return kHeld;
+    if (auto it = unopenable_.find(name); it != unopenable_.end()) return it->second;
     std::unique_ptr<File> inner;
     int rc = base_.Open(name, writable, exclusive, &inner);
     if (rc == 0) *out = std::make_unique<FaultyFile>(*this, name, std::move(inner));
@@ -74,7 +82,10 @@ class FaultyFileSystem : public FileSystem {
     FaultyFile(FaultyFileSystem& fs, std::string name, std::unique_ptr<File> inner)
         : fs_(fs), name_(std::move(name)), inner_(std::move(inner)) {}
     int ReadAt(uint64_t o, void* b, size_t n, size_t* got) override {
-      return inner_->ReadAt(o, b, n, got);
+      auto it = fs_.unreadable_.find(name_);
+      if (it == fs_.unreadable_.end()) return inner_->ReadAt(o, b, n, got);
+      *got = 0;
+      return it->second;
     }
     int WriteAt(uint64_t o, const void* b, size_t n) override {
       ++fs_.writes_;
@@ -125,6 +136,8 @@ class FaultyFileSystem : public FileSystem {
   int create_error_ = EACCES;
   std::set<std::string> held_;
   std::set<std::string> forbidden_;
+  std::map<std::string, int> unopenable_;
+  std::map<std::string, int> unreadable_;
 };
 
 }  // namespace vellorin

@@ -175,13 +175,24 @@ void AppendFromText(WorkAreas& areas, const std::string& file_name) {
   });
   std::vector<char> block(kTextBlock);
   for (uint64_t at = 0; at < size;) {
-    size_t got = 0;
     const size_t want = static_cast<size_t>(std::min<uint64_t>(block.size(), size - at));
-    if (file->ReadAt(at, block.data(), want, &got) != 0 || got == 0) break;
+    const size_t got = ReadAppendText(areas.env(), *file, file_name, at, block.data(), want);
+    if (got == 0) break;
     lines.Feed(block.data(), got);
     at += got;
   }
   lines.Finish();
+}
+
+size_t ReadAppendText(TableEnv& env, File& file, const std::string& file_name, uint64_t at,
+                      char* buf, size_t n) {
+  size_t got = 0;
+  while (int rc = file.ReadAt(at, buf, n, &got)) {
+    const Answer a = env.sink.Raise(
+        FileFailure("SDF", 1010, kReadError, file_name, rc, true, true, "__DBSDF"));
+    if (a != Answer::kRetry) return 0;
+  }
+  return got;
 }
 
 namespace {

@@ -41,8 +41,15 @@ void CopyRecords(WorkAreas& areas, std::string name,
 // Appends one record per CR LF line of a fixed-width text file, the line's
 // bytes laid over the fields from the first on; a final 0x1A is not data.
 // Raises "SDF" 1001 when the file cannot be opened (Default appends
-// nothing). The table is left at the last appended record.
+// nothing) and 1010 when it cannot be read (see ReadAppendText). The table
+// is left at the last appended record.
 void AppendFromText(WorkAreas& areas, const std::string& file_name);
+
+// Reads up to n bytes at `at` of the text file of an append. A read that
+// fails raises "SDF" 1010 (Read error) with Quit, Retry and Default;
+// Default ends the append there. Returns the count read, 0 at the end.
+size_t ReadAppendText(TableEnv& env, File& file, const std::string& file_name, uint64_t at,
+                      char* buf, size_t n);
 
 // Writes the unmarked records as comma-delimited lines (C quoted without
 // trailing blanks, N without leading blanks, M left out), then 0x1A when a
