@@ -97,6 +97,20 @@ TEST(LineTableTest, OnePassGivesTheBytesOfTheThreeSteps) {
   }
 }
 
+TEST(LineTableTest, EmptyExportGivesAnEmptyLineTable) {
+  RuntimeFixture f;
+  f.dir.Write("data.txt", "");
+  PreprocessData(*f.rt);
+  f.rt->areas().Create("data", kLineTable, false);
+  LoadLineTable(*f.rt);  // no key is typed: a failure would answer Quit
+  EXPECT_EQ(f.dir.Read("data2.txt"), "");
+  Table* t = f.rt->areas().At(1);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->RecCount(), 0);
+  EXPECT_TRUE(t->Eof());
+  EXPECT_TRUE(f.rt->line_tags().Describe(0));
+}
+
 TEST(LineTableTest, OtherLayoutGetsTheThreeSteps) {
   const std::vector<FieldDef> narrow = {{"DATA", 'C', 20}, {"FIELDN", 'C', 3}, {"X", 'N', 4}};
   const std::string lines = "PT J\r\nTI a title longer than the field\r\n   1234\r\n";

@@ -117,9 +117,12 @@ void PreprocessData(Runtime& rt) {
     }
     if (got < input.size()) {
       // The last block: the bytes that are left, filled up with blanks.
+      // When none are left there is no last piece to write.
       const size_t n = got % kBlock;
-      last.replace(0, n, input, whole * kBlock, n);
-      AppendBlock(last, n, &output);
+      if (n > 0) {
+        last.replace(0, n, input, whole * kBlock, n);
+        AppendBlock(last, n, &output);
+      }
       break;
     }
   }

@@ -39,15 +39,15 @@ std::string RuleBlock(std::string block, size_t n) {
   return joined;
 }
 
-// The whole file, read 100 bytes at a time.
+// The whole file, read 100 bytes at a time; nothing for an empty read.
 std::string RuleFile(const std::string& in) {
   std::string out;
-  for (size_t at = 0;; at += 100) {
-    const size_t n = at < in.size() ? std::min<size_t>(100, in.size() - at) : 0;
-    std::string block = in.substr(std::min(at, in.size()), n) + std::string(100 - n, ' ');
+  for (size_t at = 0; at < in.size(); at += 100) {
+    const size_t n = std::min<size_t>(100, in.size() - at);
+    std::string block = in.substr(at, n) + std::string(100 - n, ' ');
     out += RuleBlock(block, n);
-    if (n < 100) return out;
   }
+  return out;
 }
 
 std::string RandomBytes(std::mt19937& rng, size_t size) {
