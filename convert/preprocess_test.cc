@@ -39,6 +39,55 @@ TEST(PreprocessTest, LinesAreBrokenAtWholeBlocksAndEndInCrLf) {
   }
 }
 
+// An export whose byte at `cr_at` is a CR followed by `next`, with an
+// 0xFF a few bytes before the CR when `ff_before`. The CR stands in a
+// line that runs through the whole block before it, so that a block
+// ending at the CR holds no line end and is broken there.
+std::string ExportWithCrAt(size_t cr_at, const std::string& next, bool ff_before) {
+  std::string text = "PT J\r\n";
+  while (text.size() + 170 < cr_at) text += "TI " + X(60) + "\r\n";
+  text += "AB " + X(cr_at - text.size() - 3);
+  if (ff_before) text[cr_at - 5] = '\xFF';
+  return text + "\r" + next + X(20) + "\r\nER\r\n";
+}
+
+// The export as the line file must give it back once every break is
+// closed: the markers and the blanks after them gone, 0xFF and 0xFE too.
+std::string Unbroken(std::string lines) {
+  for (size_t at; (at = lines.find("|||\r\n   ")) != std::string::npos;) lines.erase(at, 8);
+  return lines;
+}
+
+TEST(PreprocessTest, CarriageReturnGoesOnlyBeforeLineFeedAtAnyOffset) {
+  constexpr size_t kReadEnd = 262100;  // the first read's last byte is one before
+  static const struct {
+    size_t cr_at;
+    const char* next;
+    bool ff_before;
+  } kCases[] = {
+      {150, "y", false},          {199, "y", false},         {299, "y", true},
+      {kReadEnd - 1, "y", false}, {kReadEnd + 99, "y", false}, {199, "\n", false},
+      {kReadEnd - 1, "\n", false}, {299, "\n", true},       {399, "\xFE\n", false},
+      {399, "\xFE" "y", false},
+  };
+  for (const auto& c : kCases) {
+    const std::string in = ExportWithCrAt(c.cr_at, c.next, c.ff_before);
+    ASSERT_EQ(in[c.cr_at], '\r');
+    std::string want;
+    for (char b : in) {
+      if (b != '\xFF' && b != '\xFE') want += b;
+    }
+    RuntimeFixture f;
+    f.dir.Write("data.txt", in);
+    PreprocessData(*f.rt);
+    const std::string lines = f.dir.Read("data2.txt");
+    if (c.cr_at > 170) {
+      EXPECT_NE(lines.find("|||"), std::string::npos) << c.cr_at;
+    }
+    EXPECT_EQ(Unbroken(lines), want) << "CR at " << c.cr_at << " before " << c.next;
+  }
+}
+
 TEST(PreprocessTest, MissingInputGivesAnEmptyLineFile) {
   RuntimeFixture f;
   f.dir.Write("data2.txt", "old contents that must go");
@@ -48,7 +97,7 @@ TEST(PreprocessTest, MissingInputGivesAnEmptyLineFile) {
 }
 
 TEST(PreprocessTest, ThreeCarriageReturnsCollapseToTwo) {
-  EXPECT_EQ(PreprocessBlock("\r\r\r\n" + std::string(96, ' '), 4), "\r\r\n");
+  EXPECT_EQ(PreprocessBlock("\r\r\r\n" + std::string(96, ' '), 4, false), "\r\r\n");
 }
 
 }  // namespace
