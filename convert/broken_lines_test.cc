@@ -14,6 +14,13 @@
 namespace vellorin {
 namespace {
 
+// The export's lines, each ended by CR LF.
+std::string Export(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
 // Runs the conversion on `data` (a key for its introduction).
 void Convert(RuntimeFixture& f, const std::string& data) {
   f.dir.Write("data.txt", data);
@@ -33,6 +40,72 @@ std::vector<std::string> Values(RuntimeFixture& f, const char* table, const char
 }
 
 using Strings = std::vector<std::string>;
+
+// Each value ends a line with "|||" of its own and goes on on the next
+// line. The abstract's second line is long enough to be broken, and its
+// first piece ends with a "|||" of its own: only the break closes.
+TEST(BrokenLinesTest, ExportsOwnMarkersStayWhereNoLineWasBroken) {
+  std::vector<std::string> lines = {"FN Clarivate Analytics Web of Science",
+                                    "VR 1.0",
+                                    "PT J",
+                                    "AU Smith, J|||",
+                                    "   Jones, K",
+                                    "AF Smith, John|||",
+                                    "   Jones, Kim",
+                                    "TI A title|||",
+                                    "   continued",
+                                    "SO J",
+                                    "DE alpha|||",
+                                    "   beta",
+                                    "ID gamma|||",
+                                    "   delta",
+                                    "AB An abstract|||",
+                                    "(the abstract's second line)",
+                                    "EM smith@a.example|||",
+                                    "   jones@b.example",
+                                    "RP Smith, J (reprint author), Univ A|||B, Pelling, Wales.",
+                                    "C1 Univ C|||",
+                                    "   Univ D, Arnhale, England.",
+                                    "CR A B, 2001, NATURE, V1, P1|||",
+                                    "   C D, 2002, SCIENCE, V2, P2",
+                                    "NR 2",
+                                    "PY 2020",
+                                    "ER",
+                                    "EF"};
+  const size_t second = 15;
+  const size_t value_at = Export({lines.begin(), lines.begin() + second}).size() + 3;
+  // The first break follows the first whole block of the line.
+  const size_t piece = (value_at + 96) / 100 * 100 + 100 - value_at;
+  std::string more(250, 'm');
+  more.replace(piece - 3, 3, "|||");
+  lines[second] = "   " + more;
+  RuntimeFixture f;
+  Convert(f, Export(lines));
+  ASSERT_NE(f.dir.Read("data2.txt").find("||||||\r\n   m"), std::string::npos);
+
+  const struct {
+    const char* table;
+    const char* field;
+    Strings want;
+  } kFields[] = {
+      {"au", "AU", {"Smith, J|||", "Jones, K"}},
+      {"af", "AU", {"Smith, John|||", "Jones, Kim"}},
+      {"em", "AU", {"smith@a.example|||", "jones@b.example"}},
+      {"core", "TI", {"A title||| continued"}},
+      {"core", "DE", {"alpha||| beta"}},
+      {"core", "ID", {"gamma||| delta"}},
+      {"core", "AB", {"An abstract||| " + more}},
+      {"core", "RP", {"Smith, J (reprint author), Univ A|||B, Pelling, Wales."}},
+      {"de", "AU", {"alpha||| beta"}},
+      {"id", "AU", {"gamma||| delta"}},
+      {"cr", "CR", {"A B, 2001, NATURE, V1, P1|||", "C D, 2002, SCIENCE, V2, P2"}},
+      {"cs", "CSNR", {"   999", "     1", "     2"}},
+      {"cs", "CS", {"Univ A|||B, Pelling, Wales", "Univ C|||", "Univ D, Arnhale, England"}},
+  };
+  for (const auto& c : kFields) {
+    EXPECT_EQ(Values(f, c.table, c.field), c.want) << c.table << "." << c.field;
+  }
+}
 
 // The export's size is a whole number of blocks, and it ends inside a
 // list of names, without ER or EF: nothing follows the last name, however

@@ -3,7 +3,7 @@
 // categories, keywords, funding, abstracts, source and series) and writes
 // one au, af or em record per line of an author, full name or e-mail tag.
 // A line that the pre-processing broke is read whole, its pieces rejoined
-// exactly, so no split marker reaches a table. Single-line tags are the
+// exactly, so no marker of a break reaches a table. Single-line tags are the
 // document pass's; addresses are the next pass's.
 #include "convert/multiline_pass.h"
 

@@ -1,6 +1,6 @@
 // Pre-processing of the export. The block size of 100 bytes is part of the
 // format of data2.txt: it fixes where long lines break, and the passes
-// rejoin the pieces at the split markers. The blocks are worked off from
+// rejoin the pieces at the breaks it notes. The blocks are worked off from
 // large reads and their output gathered into large writes.
 #include "convert/preprocess.h"
 
@@ -69,13 +69,16 @@ Joined JoinLineEnds(const char* s, size_t m, std::string* out) {
   return {lines, drop_cr};
 }
 
-// The blocks, in order, into the bytes of data2.txt. A CR that ends a
-// block's bytes is the first half of a line end only when the next byte
-// kept from the export is an LF, which then gets its own CR; so that CR's
-// place is held until a block that keeps a byte shows its first one. Most
-// blocks hold no 0xFF or 0xFE and are worked on where they are.
+// The blocks, in order, into the bytes of data2.txt, each line noted as
+// whole or broken. A CR that ends a block's bytes is the first half of a
+// line end only when the next byte kept from the export is an LF, which
+// then gets its own CR; so that CR's place is held until a block that
+// keeps a byte shows its first one. Most blocks hold no 0xFF or 0xFE and
+// are worked on where they are.
 class BlockWriter {
  public:
+  explicit BlockWriter(LineTags& lines) : lines_(lines) {}
+
   // One block: n bytes read, the rest blanks; n < 100 for the last.
   void Add(std::string_view block, size_t n) {
     const char* s = block.data();
@@ -91,7 +94,12 @@ class BlockWriter {
     // After a CR that is out and open, this one would be joined to it
     // whatever follows.
     if (ends_in_cr && !joined.cr_open) held_ = out_.size();
-    if (joined.lines == 0) out_.append(kSplit);
+    if (joined.lines == 0) {
+      out_.append(kSplit);
+      lines_.AddBrokenLine();
+    } else {
+      lines_.AddWholeLines(joined.lines);
+    }
     if (n < kBlock) {
       Settle(false);  // the last block: nothing follows
       size_t end = out_.size();
@@ -119,23 +127,26 @@ class BlockWriter {
   size_t Pending() const { return out_.size(); }
 
  private:
+  LineTags& lines_;
   std::string out_;
   size_t held_ = kNone;  // where a held CR goes in out_
   char kept_[kBlock];
 };
 
-// Writes what the blocks have settled.
-void WriteSettled(PlainFiles& files, int handle, BlockWriter& blocks) {
+// Writes what the blocks have settled; returns the count written.
+size_t WriteSettled(PlainFiles& files, int handle, BlockWriter& blocks) {
   const std::string_view settled = blocks.Settled();
   // A write of nothing would end the file.
-  if (!settled.empty()) files.Write(handle, settled);
+  const size_t wrote = settled.empty() ? 0 : files.Write(handle, settled);
   blocks.DropSettled();
+  return wrote;
 }
 
 }  // namespace
 
 std::string PreprocessBlock(std::string_view block, size_t n, bool lf_follows) {
-  BlockWriter blocks;
+  LineTags lines;
+  BlockWriter blocks(lines);
   blocks.Add(block, n);
   blocks.Settle(lf_follows);
   return std::string(blocks.Settled());
@@ -143,11 +154,14 @@ std::string PreprocessBlock(std::string_view block, size_t n, bool lf_follows) {
 
 void PreprocessData(Runtime& rt) {
   PlainFiles& files = rt.files();
+  LineTags& lines = rt.line_tags();
+  lines.StartLineFile();
   const int in = files.Open("data.txt");
   files.Erase("data2.txt");
   const int out = files.Create("data2.txt");
   std::string input(kBlock * kBlocksPerRead, ' ');
-  BlockWriter blocks;
+  BlockWriter blocks(lines);
+  uint64_t written = 0;
   std::string last(kBlock, ' ');
   for (;;) {
     rt.Poll();
@@ -155,7 +169,7 @@ void PreprocessData(Runtime& rt) {
     const size_t whole = got / kBlock;
     for (size_t b = 0; b < whole; ++b) {
       blocks.Add(std::string_view(input).substr(b * kBlock, kBlock), kBlock);
-      if (blocks.Pending() >= kWriteChunk) WriteSettled(files, out, blocks);
+      if (blocks.Pending() >= kWriteChunk) written += WriteSettled(files, out, blocks);
     }
     if (got < input.size()) {
       // The last block: the bytes that are left, filled up with blanks.
@@ -169,9 +183,10 @@ void PreprocessData(Runtime& rt) {
     }
   }
   blocks.Settle(false);  // nothing follows
-  WriteSettled(files, out, blocks);
+  written += WriteSettled(files, out, blocks);
   files.Close(in);
   files.Close(out);
+  if (out >= 0) lines.FinishLineFile(written);
 }
 
 }  // namespace vellorin

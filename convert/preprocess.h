@@ -18,7 +18,8 @@ std::string PreprocessBlock(std::string_view block, size_t n, bool lf_follows);
 
 // data.txt to data2.txt: 0xFF and 0xFE deleted, every line end CR LF, and
 // a line that runs through a whole block of 100 bytes broken after it with
-// the split marker "|||" and continued on a line of three blanks.
+// the split marker "|||" and continued on a line of three blanks. The
+// runtime's line tags learn which lines of data2.txt were broken.
 void PreprocessData(Runtime& rt);
 
 }  // namespace vellorin
