@@ -37,7 +37,6 @@ void PutText(Table& table, int field, std::string_view text) { table.Put(field, 
 // text, which is then too blank to store; Luxembourg is spared the
 // collapse and so keeps such an address.
 std::string ReprintAddress(std::string text) {
-  RemoveSplitMarkers(text);
   if (Contains(")", text)) text = Substr(text, At(")", text) + 3);
   const int64_t comma = Rat(",", text);
   const std::string country = LTrim(Substr(text, comma + 1));
@@ -112,14 +111,18 @@ class AddressWalk {
     line_.Next();
   }
 
-  // The RP line with the lines after it, into one reprint address; ends
-  // on the first line after the group, which is dispatched next.
+  // The RP line with the lines after it, into one reprint address, each
+  // line read whole and joined to the one before by a blank; ends on the
+  // first line after the group, which is dispatched next.
   void Reprint() {
-    datav_.assign(TrimEnd(line_.Data()));
+    datav_.clear();
+    line_.AppendWholeLine(datav_);
+    datav_.resize(TrimEnd(datav_).size());
     line_.Next();
     while (!line_.Eof() && line_.Tag().starts_with(kReprintContinuation)) {
-      if (!datav_.ends_with(kSplitMarker)) datav_.push_back(' ');
-      datav_.append(TrimEnd(line_.Data()));
+      datav_.push_back(' ');
+      line_.AppendWholeLine(datav_);
+      datav_.resize(TrimEnd(datav_).size());
       line_.Next();
     }
     datav_ = ReprintAddress(std::move(datav_));

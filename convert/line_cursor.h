@@ -83,10 +83,12 @@ class LineCursor {
   // once: no blank added, none trimmed at the break. Ends on the line's
   // last piece; `out` ends with the blanks that fill that piece's field.
   // A marker with no piece after it (the last line of the table) goes too.
+  // A "|||" that the export itself wrote stays, at a line's end as well.
   void AppendWholeLine(std::string& out) {
     for (;;) {
       const size_t start = out.size();
       out.append(Data());
+      if (!BrokenHere()) return;
       const size_t end = start + TrimEnd(std::string_view(out).substr(start)).size();
       if (!std::string_view(out).substr(start, end - start).ends_with(kSplitMarker)) return;
       out.resize(end - kSplitMarker.size());
@@ -97,6 +99,14 @@ class LineCursor {
  private:
   // Reads at most this many lines at a time.
   static constexpr int64_t kMostLines = 4096;
+
+  // Whether the pre-processing broke the current line. Without the load's
+  // notes (a table it did not make whole, or a line file it did not read
+  // as the pre-processing wrote it) there is no telling a break from the
+  // export's own "|||" at a line's end; every line of a long abstract or
+  // address is broken, while an export ends a line with "|||" hardly ever,
+  // so such a marker before a continuation line is then taken for a break.
+  bool BrokenHere() const { return tags_ == nullptr || tags_->Broken(recno_); }
 
   // Moves on when the next line is a continuation line; otherwise stays.
   bool NextIfContinuation() {

@@ -124,11 +124,14 @@ std::unique_ptr<File> OpenLineFile(Runtime& rt) {
   return file;
 }
 
-void AppendSplitLines(Runtime& rt, Table& data, size_t read_block) {
+// Returns whether the lines appended are those of the file that the
+// pre-processing wrote and noted, every one of them.
+bool AppendSplitLines(Runtime& rt, Table& data, size_t read_block) {
   std::unique_ptr<File> file = OpenLineFile(rt);
-  if (file == nullptr) return;
+  if (file == nullptr) return false;
   uint64_t size = 0;
-  file->Size(&size);
+  if (file->Size(&size) != 0) return false;
+  const bool noted = rt.line_tags().KnowsLineFile(size);
   if (size > 0) {
     char last = 0;
     size_t got = 0;
@@ -136,7 +139,8 @@ void AppendSplitLines(Runtime& rt, Table& data, size_t read_block) {
   }
   LineLoader lines(rt, data);
   std::vector<char> block(std::max<size_t>(read_block, 1));
-  for (uint64_t at = 0; at < size;) {
+  uint64_t at = 0;
+  while (at < size) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(block.size(), size - at));
     const size_t got =
         ReadAppendText(rt.areas().env(), *file, kLineFile, at, block.data(), want);
@@ -145,6 +149,7 @@ void AppendSplitLines(Runtime& rt, Table& data, size_t read_block) {
     at += got;
   }
   lines.Finish();
+  return noted && at == size;
 }
 
 // The three steps one after the other, for a line table of another layout.
@@ -172,10 +177,10 @@ void LoadLineTable(Runtime& rt, size_t read_block) {
   rt.line_tags().Clear();
   if (data == nullptr) return;
   if (HasLineTableLayout(*data)) {
-    // The tags describe the table only when the load made all of it.
+    // The tags describe the table only when the load made all of it, and
+    // the breaks only when it read the file the pre-processing noted.
     const bool from_empty = data->RecCount() == 0;
-    AppendSplitLines(rt, *data, read_block);
-    if (from_empty) rt.line_tags().SetComplete();
+    if (AppendSplitLines(rt, *data, read_block) && from_empty) rt.line_tags().SetComplete();
   } else {
     AppendThenSplit(rt, *data);
   }

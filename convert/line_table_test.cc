@@ -97,6 +97,57 @@ TEST(LineTableTest, OnePassGivesTheBytesOfTheThreeSteps) {
   }
 }
 
+TEST(LineTableTest, EmptyExportGivesAnEmptyLineTable) {
+  RuntimeFixture f;
+  f.dir.Write("data.txt", "");
+  PreprocessData(*f.rt);
+  f.rt->areas().Create("data", kLineTable, false);
+  LoadLineTable(*f.rt);  // no key is typed: a failure would answer Quit
+  EXPECT_EQ(f.dir.Read("data2.txt"), "");
+  Table* t = f.rt->areas().At(1);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->RecCount(), 0);
+  EXPECT_TRUE(t->Eof());
+  EXPECT_TRUE(f.rt->line_tags().Describe(0));
+}
+
+// Which lines the pre-processing broke is known for the line file it
+// wrote, and for no other file of that name.
+TEST(LineTableTest, BreaksAreKnownForTheLineFileThePreprocessingWrote) {
+  enum class After { kNothing, kRewrite, kCut };
+  static const struct {
+    const char* name;
+    bool preprocess;
+    bool held;  // data2.txt cannot be erased or made: the old one stays
+    After after;
+    bool known;
+  } kCases[] = {
+      {"as written", true, false, After::kNothing, true},
+      {"written again after", true, false, After::kRewrite, false},
+      {"cut short after", true, false, After::kCut, false},
+      {"left from before", true, true, After::kNothing, false},
+      {"never pre-processed", false, false, After::kNothing, false},
+  };
+  // Four lines: PT, the first piece of TI, its second piece, ER.
+  const std::string text = "PT J\r\nTI " + std::string(250, 'x') + "\r\nER\r\n";
+  const std::string other = "PT J\r\nTI x|||\r\n   y\r\nER\r\n";
+  for (const auto& c : kCases) {
+    RuntimeFixture f;
+    f.dir.Write("data.txt", text);
+    f.dir.Write("data2.txt", other);
+    if (c.held) f.fs.Hold("data2.txt");
+    if (c.preprocess) PreprocessData(*f.rt);
+    f.fs.Release("data2.txt");
+    if (c.after == After::kRewrite) f.dir.Write("data2.txt", other + "ER\r\n");
+    if (c.after == After::kCut) f.dir.Write("data2.txt", f.dir.Read("data2.txt").substr(0, 250));
+    f.rt->areas().Create("data", kLineTable, false);
+    LoadLineTable(*f.rt);
+    const LineTags& tags = f.rt->line_tags();
+    ASSERT_EQ(tags.Describe(f.rt->areas().At(1)->RecCount()), c.known) << c.name;
+    for (int64_t r = 1; c.known && r <= 4; ++r) EXPECT_EQ(tags.Broken(r), r == 2) << c.name << r;
+  }
+}
+
 TEST(LineTableTest, OtherLayoutGetsTheThreeSteps) {
   const std::vector<FieldDef> narrow = {{"DATA", 'C', 20}, {"FIELDN", 'C', 3}, {"X", 'N', 4}};
   const std::string lines = "PT J\r\nTI a title longer than the field\r\n   1234\r\n";

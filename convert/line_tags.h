@@ -2,6 +2,13 @@
 // writes them, so that a pass over the lines learns which lines it needs
 // without reading the others: a pass that wants only its own tags then
 // reads a small part of data.dbf.
+//
+// With them goes one bit per line: whether the pre-processing broke the
+// line there, ending it with the split marker. Only the pre-processing
+// knows that; in data.dbf a break looks like an export whose own text ends
+// a line with "|||". It notes each line of data2.txt as it writes it, and
+// the load, which reads that file back one record per line, takes the
+// notes for its records when data2.txt is still the file they describe.
 #ifndef VELLORIN_CONVERT_LINE_TAGS_H_
 #define VELLORIN_CONVERT_LINE_TAGS_H_
 
@@ -9,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vellorin {
 
@@ -25,6 +33,32 @@ class LineTags {
  public:
   static constexpr size_t kWidth = 3;  // FIELDN
 
+  // --- the pre-processing, as it writes data2.txt ---
+
+  // data2.txt is being written anew: nothing is known of it until it is
+  // finished.
+  void StartLineFile() {
+    broken_.clear();
+    unbroken_run_ = 0;
+    line_file_known_ = false;
+  }
+  // `lines` more lines ended where the export's lines end.
+  void AddWholeLines(size_t lines) { unbroken_run_ += lines; }
+  // One more line, ended by the split marker.
+  void AddBrokenLine() {
+    broken_.resize(broken_.size() + unbroken_run_, false);
+    unbroken_run_ = 0;
+    broken_.push_back(true);
+  }
+  // data2.txt is written, `size` bytes; its lines are as noted. Not called
+  // when it could not be made.
+  void FinishLineFile(uint64_t size) {
+    line_file_size_ = size;
+    line_file_known_ = true;
+  }
+
+  // --- the load ---
+
   // Forgets every tag: the line table is being made anew.
   void Clear() {
     tags_.clear();
@@ -35,10 +69,17 @@ class LineTags {
     tags_.resize(at + kWidth, ' ');
     for (size_t k = 0; k < kWidth && k < tag.size(); ++k) tags_[at + k] = tag[k];
   }
-  // The load has written every record whose tag was added.
+  // Whether the notes of the pre-processing describe a line file of `size`
+  // bytes: one it wrote whole, and not one left from before.
+  bool KnowsLineFile(uint64_t size) const { return line_file_known_ && line_file_size_ == size; }
+  // The load has written every record whose tag was added, one per line
+  // of the file the pre-processing noted.
   void SetComplete() { complete_ = true; }
 
-  // True when the tags describe a line table of `records` records.
+  // --- the passes ---
+
+  // True when the tags and the breaks describe a line table of `records`
+  // records.
   bool Describe(int64_t records) const {
     return complete_ && tags_.size() == static_cast<size_t>(records) * kWidth;
   }
@@ -46,10 +87,22 @@ class LineTags {
   std::string_view At(int64_t recno) const {
     return std::string_view(tags_).substr(static_cast<size_t>(recno - 1) * kWidth, kWidth);
   }
+  // Whether the pre-processing ended record `recno`'s line with the split
+  // marker.
+  bool Broken(int64_t recno) const {
+    const auto line = static_cast<size_t>(recno - 1);
+    return line < broken_.size() && broken_[line];
+  }
 
  private:
   std::string tags_;
   bool complete_ = false;
+  // Bit k: line k + 1 of data2.txt was broken. Lines after the last break
+  // are whole and have no bit.
+  std::vector<bool> broken_;
+  size_t unbroken_run_ = 0;  // whole lines since the last bit
+  uint64_t line_file_size_ = 0;
+  bool line_file_known_ = false;
 };
 
 }  // namespace vellorin

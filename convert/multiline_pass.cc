@@ -5,7 +5,7 @@
 // A keyword or category list longer than its field is kept whole in the
 // runtime for the keyword split.
 // A line that the pre-processing broke is read whole, its pieces rejoined
-// exactly, so no split marker reaches a table. Single-line tags are the
+// exactly, so no marker of a break reaches a table. Single-line tags are the
 // document pass's; addresses are the next pass's.
 #include "convert/multiline_pass.h"
 

@@ -1,8 +1,7 @@
 // Pre-processing of the export. The block size of 100 bytes is part of the
 // format of data2.txt: it fixes where long lines break, and the passes
-// rejoin the pieces at the split markers. The blocks are worked off from
-// large reads and their output gathered into large writes; what each block
-// gives depends only on its own bytes and on whether it is the last.
+// rejoin the pieces at the breaks it notes. The blocks are worked off from
+// large reads and their output gathered into large writes.
 #include "convert/preprocess.h"
 
 #include <cstring>
@@ -14,17 +13,14 @@ constexpr size_t kBlock = 100;
 constexpr size_t kBlocksPerRead = 2621;  // reads of about 256 KB
 constexpr size_t kWriteChunk = 256 * 1024;
 constexpr std::string_view kSplit = "|||\r\n   ";
+constexpr size_t kNone = std::string::npos;
 
-// The block with 0xFF and 0xFE deleted, and a last CR dropped when nothing
-// was deleted; returns its length in `kept`.
+// The block with 0xFF and 0xFE deleted; returns its length in `kept`.
 size_t DeleteMarks(std::string_view block, char* kept) {
   size_t m = 0;
   for (char c : block) {
     if (c != '\xFF' && c != '\xFE') kept[m++] = c;
   }
-  // A block that still ends in a CR loses it; the LF of that line end then
-  // gets its own CR in the next block.
-  if (m == kBlock && kept[m - 1] == '\r') --m;
   return m;
 }
 
@@ -34,12 +30,18 @@ size_t Find(const char* s, size_t from, size_t to, char c) {
   return at == nullptr ? to : static_cast<size_t>(static_cast<const char*>(at) - s);
 }
 
+struct Joined {
+  size_t lines;  // LFs written: the lines they end
+  bool cr_open;  // the last byte out is a CR that a next CR would join
+};
+
 // LF becomes CR LF, then each CR CR (left to right, no overlap) one CR, so
 // LF and CR LF both come out as CR LF. Done in one scan: `drop_cr` says
 // that the last byte out was a CR that a following CR joins. Text between
 // line-end bytes is copied as a whole; in an export that is nearly all.
-void JoinLineEnds(const char* s, size_t m, std::string* out) {
+Joined JoinLineEnds(const char* s, size_t m, std::string* out) {
   bool drop_cr = false;
+  size_t lines = 0;
   size_t i = 0;
   while (i < m) {
     const size_t line_end = Find(s, i, m, '\n');
@@ -60,72 +62,131 @@ void JoinLineEnds(const char* s, size_t m, std::string* out) {
       if (!drop_cr) out->push_back('\r');
       out->push_back('\n');
       drop_cr = false;
+      ++lines;
       ++i;
     }
   }
+  return {lines, drop_cr};
 }
 
-// What one block (n bytes read, the rest blanks) adds to data2.txt. Most
-// blocks hold no 0xFF or 0xFE and are worked on where they are.
-void AppendBlock(std::string_view block, size_t n, std::string* out) {
-  const size_t start = out->size();
-  const bool plain = block.size() == kBlock &&
-                     std::memchr(block.data(), '\xFF', kBlock) == nullptr &&
-                     std::memchr(block.data(), '\xFE', kBlock) == nullptr;
-  const bool has_lf = std::memchr(block.data(), '\n', block.size()) != nullptr;
-  if (plain) {
-    JoinLineEnds(block.data(), block.back() == '\r' ? kBlock - 1 : kBlock, out);
-  } else {
-    std::string kept(block.size(), ' ');
-    JoinLineEnds(kept.data(), DeleteMarks(block, kept.data()), out);
+// The blocks, in order, into the bytes of data2.txt, each line noted as
+// whole or broken. A CR that ends a block's bytes is the first half of a
+// line end only when the next byte kept from the export is an LF, which
+// then gets its own CR; so that CR's place is held until a block that
+// keeps a byte shows its first one. Most blocks hold no 0xFF or 0xFE and
+// are worked on where they are.
+class BlockWriter {
+ public:
+  explicit BlockWriter(LineTags& lines) : lines_(lines) {}
+
+  // One block: n bytes read, the rest blanks; n < 100 for the last.
+  void Add(std::string_view block, size_t n) {
+    const char* s = block.data();
+    size_t m = block.size();
+    if (std::memchr(s, '\xFF', m) != nullptr || std::memchr(s, '\xFE', m) != nullptr) {
+      m = DeleteMarks(block, kept_);
+      s = kept_;
+    }
+    if (m > 0) Settle(s[0] == '\n');
+    const bool ends_in_cr = m > 0 && s[m - 1] == '\r';
+    const size_t start = out_.size();
+    const Joined joined = JoinLineEnds(s, ends_in_cr ? m - 1 : m, &out_);
+    // After a CR that is out and open, this one would be joined to it
+    // whatever follows.
+    if (ends_in_cr && !joined.cr_open) held_ = out_.size();
+    if (joined.lines == 0) {
+      out_.append(kSplit);
+      lines_.AddBrokenLine();
+    } else {
+      lines_.AddWholeLines(joined.lines);
+    }
+    if (n < kBlock) {
+      Settle(false);  // the last block: nothing follows
+      size_t end = out_.size();
+      while (end > start && out_[end - 1] == ' ') --end;
+      out_.resize(end);
+    }
   }
-  if (!has_lf) out->append(kSplit);
-  if (n < kBlock) {
-    size_t end = out->size();
-    while (end > start && (*out)[end - 1] == ' ') --end;
-    out->resize(end);
+
+  // The CR held from the block before stays unless an LF comes next.
+  void Settle(bool lf_next) {
+    if (held_ == kNone) return;
+    if (!lf_next) out_.insert(held_, 1, '\r');
+    held_ = kNone;
   }
+
+  // The bytes that no later block can change.
+  std::string_view Settled() const {
+    return std::string_view(out_).substr(0, held_ == kNone ? out_.size() : held_);
+  }
+  void DropSettled() {
+    const size_t n = Settled().size();
+    out_.erase(0, n);
+    if (held_ != kNone) held_ -= n;
+  }
+  size_t Pending() const { return out_.size(); }
+
+ private:
+  LineTags& lines_;
+  std::string out_;
+  size_t held_ = kNone;  // where a held CR goes in out_
+  char kept_[kBlock];
+};
+
+// Writes what the blocks have settled; returns the count written.
+size_t WriteSettled(PlainFiles& files, int handle, BlockWriter& blocks) {
+  const std::string_view settled = blocks.Settled();
+  // A write of nothing would end the file.
+  const size_t wrote = settled.empty() ? 0 : files.Write(handle, settled);
+  blocks.DropSettled();
+  return wrote;
 }
 
 }  // namespace
 
-std::string PreprocessBlock(std::string_view block, size_t n) {
-  std::string out;
-  AppendBlock(block, n, &out);
-  return out;
+std::string PreprocessBlock(std::string_view block, size_t n, bool lf_follows) {
+  LineTags lines;
+  BlockWriter blocks(lines);
+  blocks.Add(block, n);
+  blocks.Settle(lf_follows);
+  return std::string(blocks.Settled());
 }
 
 void PreprocessData(Runtime& rt) {
   PlainFiles& files = rt.files();
+  LineTags& lines = rt.line_tags();
+  lines.StartLineFile();
   const int in = files.Open("data.txt");
   files.Erase("data2.txt");
   const int out = files.Create("data2.txt");
   std::string input(kBlock * kBlocksPerRead, ' ');
-  std::string output;
-  output.reserve(kWriteChunk + 4 * kBlock);
+  BlockWriter blocks(lines);
+  uint64_t written = 0;
   std::string last(kBlock, ' ');
   for (;;) {
     rt.Poll();
     const size_t got = files.Read(in, input, input.size());
     const size_t whole = got / kBlock;
     for (size_t b = 0; b < whole; ++b) {
-      AppendBlock(std::string_view(input).substr(b * kBlock, kBlock), kBlock, &output);
-      if (output.size() >= kWriteChunk) {
-        files.Write(out, output);
-        output.clear();
-      }
+      blocks.Add(std::string_view(input).substr(b * kBlock, kBlock), kBlock);
+      if (blocks.Pending() >= kWriteChunk) written += WriteSettled(files, out, blocks);
     }
     if (got < input.size()) {
       // The last block: the bytes that are left, filled up with blanks.
+      // When none are left there is no last piece to write.
       const size_t n = got % kBlock;
-      last.replace(0, n, input, whole * kBlock, n);
-      AppendBlock(last, n, &output);
+      if (n > 0) {
+        last.replace(0, n, input, whole * kBlock, n);
+        blocks.Add(last, n);
+      }
       break;
     }
   }
-  if (!output.empty()) files.Write(out, output);
+  blocks.Settle(false);  // nothing follows
+  written += WriteSettled(files, out, blocks);
   files.Close(in);
   files.Close(out);
+  if (out >= 0) lines.FinishLineFile(written);
 }
 
 }  // namespace vellorin

@@ -12,8 +12,9 @@
 namespace vellorin {
 namespace {
 
-// One block by the rules, step after step.
-std::string RuleBlock(std::string block, size_t n) {
+// One block by the rules, step after step; `lf_follows` says whether the
+// next byte the export keeps after the block is an LF.
+std::string RuleBlock(std::string block, size_t n, bool lf_follows) {
   std::string buf;
   for (char c : block) {
     if (c != '\xFF') buf.push_back(c);
@@ -23,7 +24,7 @@ std::string RuleBlock(std::string block, size_t n) {
   for (char c : block) {
     if (c != '\xFE') buf.push_back(c);
   }
-  if (buf.size() == 100 && buf.back() == '\r') buf.pop_back();
+  if (lf_follows && !buf.empty() && buf.back() == '\r') buf.pop_back();
   std::string crlf;
   for (char c : buf) {
     if (c == '\n') crlf += '\r';
@@ -39,15 +40,22 @@ std::string RuleBlock(std::string block, size_t n) {
   return joined;
 }
 
-// The whole file, read 100 bytes at a time.
+// Whether the first byte from `at` on that is neither 0xFF nor 0xFE is an
+// LF.
+bool LfAt(const std::string& in, size_t at) {
+  while (at < in.size() && (in[at] == '\xFF' || in[at] == '\xFE')) ++at;
+  return at < in.size() && in[at] == '\n';
+}
+
+// The whole file, read 100 bytes at a time; nothing for an empty read.
 std::string RuleFile(const std::string& in) {
   std::string out;
-  for (size_t at = 0;; at += 100) {
-    const size_t n = at < in.size() ? std::min<size_t>(100, in.size() - at) : 0;
-    std::string block = in.substr(std::min(at, in.size()), n) + std::string(100 - n, ' ');
-    out += RuleBlock(block, n);
-    if (n < 100) return out;
+  for (size_t at = 0; at < in.size(); at += 100) {
+    const size_t n = std::min<size_t>(100, in.size() - at);
+    std::string block = in.substr(at, n) + std::string(100 - n, ' ');
+    out += RuleBlock(block, n, n == 100 && LfAt(in, at + 100));
   }
+  return out;
 }
 
 std::string RandomBytes(std::mt19937& rng, size_t size) {
@@ -66,7 +74,8 @@ TEST(PreprocessStreamTest, BlocksFollowTheRules) {
   for (int i = 0; i < 20000; ++i) {
     const std::string block = RandomBytes(rng, 100);
     const size_t n = static_cast<size_t>(i % 101);
-    ASSERT_EQ(PreprocessBlock(block, n), RuleBlock(block, n)) << i;
+    const bool lf_follows = n == 100 && i % 3 == 0;
+    ASSERT_EQ(PreprocessBlock(block, n, lf_follows), RuleBlock(block, n, lf_follows)) << i;
   }
 }
 
