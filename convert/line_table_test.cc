@@ -135,7 +135,10 @@ TEST(LineTableTest, BreaksAreKnownForTheLineFileThePreprocessingWrote) {
     RuntimeFixture f;
     f.dir.Write("data.txt", text);
     f.dir.Write("data2.txt", other);
-    if (c.held) f.fs.Hold("data2.txt");
+    if (c.held) {
+      f.fs.Hold("data2.txt");
+      f.keys.Type("d");  // Default in the box "Create error: data2.txt"
+    }
     if (c.preprocess) PreprocessData(*f.rt);
     f.fs.Release("data2.txt");
     if (c.after == After::kRewrite) f.dir.Write("data2.txt", other + "ER\r\n");

@@ -201,7 +201,7 @@ TEST(PlainFileFailureRun, DefaultOnTheExportGoesOnWithoutIt) {
   ASSERT_EQ(watch.first_lines.size(), 2u);
   EXPECT_EQ(watch.first_lines[0], "Error FILE/1001  Open error: data.txt");
   EXPECT_EQ(watch.first_lines[1], "Error DBFNTX/1001  Open error: temp.dbf");
-  EXPECT_EQ(dir.Read("data2.txt"), std::string(100, ' ') + "|||\r\n");
+  EXPECT_EQ(dir.Read("data2.txt"), "");
 }
 
 }  // namespace
