@@ -160,19 +160,20 @@ TEST(SignalsThroughPipe, FurtherSignalsWaitUntilEveryTableIsClosed) {
                             std::to_string(second) + ") " + std::to_string(gap_ms) + " ms later";
     TempDir dir;
     std::filesystem::copy_file(source.File("data.txt"), dir.File("data.txt"));
+    // Both introductions and the threshold 0.1; the statistics screen's
+    // key never comes.
     PipedRun program(dir.path(), "k.1k");
     ASSERT_TRUE(program.WaitForHandlers());
     std::this_thread::sleep_for(std::chrono::milliseconds(first_ms));
     program.Signal(SIGTERM);
-    program.WaitDelivered(SIGTERM);
+    program.WaitDelivered(SIGTERM);  // so that the second comes after it
     std::this_thread::sleep_for(std::chrono::milliseconds(gap_ms));
     program.Signal(second);
     const int end = program.Wait();
-    if (!WIFEXITED(end) || WEXITSTATUS(end) != 128 + SIGTERM) {
-      faults.push_back(run + ": " + (WIFSIGNALED(end) ? "killed by signal " +
-                                                            std::to_string(WTERMSIG(end))
-                                                      : "exit code " +
-                                                            std::to_string(WEXITSTATUS(end))));
+    if (WIFSIGNALED(end)) {
+      faults.push_back(run + ": killed by signal " + std::to_string(WTERMSIG(end)));
+    } else if (WEXITSTATUS(end) != 128 + SIGTERM) {
+      faults.push_back(run + ": exit code " + std::to_string(WEXITSTATUS(end)));
     }
     if (dir.Read(".stderr").rfind("\r\nCancelled at: ", 0) != 0) {
       faults.push_back(run + ": no \"Cancelled at\" message");
