@@ -12,8 +12,12 @@
 //   4. single records that once took time by the square of their size (an
 //      address list of 20,000 lines with as many authors, a title line of
 //      1 MB, an abstract line of 1 MB), each against a normal export of
-//      about the same size, in time per input byte.
-// `run_bench --quick` does part 1 alone, `run_bench --large` part 4.
+//      about the same size, in time per input byte;
+//   5. one researcher's papers: records that all name the same author in
+//      their full names and address groups, against the same records with
+//      a name of its own in each, in time per record.
+// `run_bench --quick` does part 1 alone, `run_bench --large` part 4,
+// `run_bench --authors` part 5.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -410,6 +414,41 @@ void RunLargeRecords(const Places& places, const fsys::path& binary) {
 }
 
 // ---------------------------------------------------------------------
+// 5. One researcher's papers
+// ---------------------------------------------------------------------
+
+// `records` documents of one author whose full name leads the group of
+// their one address: the same name in every document, or one of its own
+// in each.
+std::string OneAuthorExport(int records, bool same_name) {
+  std::string text = "FN Made-up export\nVR 1.0\n";
+  for (int k = 0; k < records; ++k) {
+    const std::string n = std::to_string(k);
+    const std::string surname = same_name ? "Smith" : "Smith" + n;
+    text += "PT J\nAU " + surname + ", J\nAF " + surname + ", John\nTI Paper " + n +
+            "\nSO JOURNAL\nC1 [" + surname + ", John] Univ " + n + ", City, France.\nPY 2020\nER\n\n";
+  }
+  return text + "EF\n";
+}
+
+void RunOneAuthor(const Places& places, const fsys::path& binary) {
+  std::printf("== one author in every record against a name of its own in each\n");
+  std::printf("  %-40s %12s %12s %8s\n", "records", "same us/rec", "own us/rec", "ratio");
+  const fsys::path work = places.data / "one-author-work";
+  for (const int records : {2500, 5000, 10000, 20000}) {
+    double us[2] = {0, 0};
+    for (const bool same : {true, false}) {
+      const std::string text = OneAuthorExport(records, same);
+      us[same ? 0 : 1] = NanosecondsPerByte(binary, work, text) *
+                         static_cast<double>(text.size()) / 1e3 / records;
+    }
+    // The smaller exports show the growth; the target is the largest's.
+    std::printf("  %-40d %12.1f %12.1f %8.2f  (%s)\n", records, us[0], us[1], us[0] / us[1],
+                records == 20000 ? "target <= 1.5" : "growth");
+  }
+}
+
+// ---------------------------------------------------------------------
 
 int Main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
@@ -418,6 +457,10 @@ int Main(int argc, char** argv) {
   const fsys::path binary = places.build / "vellorin";
   if (mode == "--large") {
     RunLargeRecords(places, binary);
+    return 0;
+  }
+  if (mode == "--authors") {
+    RunOneAuthor(places, binary);
     return 0;
   }
   const fsys::path input = places.data / "conversion-50000.txt";
@@ -499,6 +542,7 @@ int Main(int argc, char** argv) {
     std::printf("  %-44s %10ld MB\n", "peak memory, 100,000 records", twice.peak_mb);
   }
   RunLargeRecords(places, binary);
+  RunOneAuthor(places, binary);
   return 0;
 }
 

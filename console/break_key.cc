@@ -4,29 +4,22 @@
 
 #include <signal.h>
 
-#include "console/display.h"
-
 namespace vellorin {
 namespace {
 
 volatile sig_atomic_t break_pending = 0;
 volatile sig_atomic_t termination = 0;
+volatile sig_atomic_t hung_up = 0;
 
 extern "C" void OnBreak(int) { break_pending = 1; }
 
+// A signal that comes while the run ends, the first one's end included,
+// is not acted on: killing the process then would leave a table half
+// closed, its header not yet counting the records on disk. A run that
+// never gets to end is left to SIGKILL.
 extern "C" void OnTermination(int sig) {
-  if (termination == 0) {
-    termination = sig;
-    return;
-  }
-  // Asked again before the run got to end: the default action, with the
-  // terminal given back first (drawing nothing after a hangup).
-  RestoreTerminalInHandler(termination != SIGHUP && sig != SIGHUP);
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(sig, &fallback, nullptr);
-  raise(sig);  // blocked until this handler returns
+  if (sig == SIGHUP) hung_up = 1;
+  if (termination == 0) termination = sig;
 }
 
 void Install(int sig, void (*handler)(int)) {
@@ -57,6 +50,6 @@ bool TakeBreak() {
 
 int TerminationSignal() { return termination; }
 
-bool HungUp() { return termination == SIGHUP; }
+bool HungUp() { return hung_up != 0; }
 
 }  // namespace vellorin

@@ -10,18 +10,20 @@
 namespace vellorin {
 
 // Installs the handlers (without SA_RESTART, so a blocked read returns).
-// A second termination signal while the first waits is not waited for: a
-// run stuck where it never looks at the keyboard can still be killed, and
-// the terminal is given back first.
+// Once the run has begun to end, further signals only wait with it: a
+// second SIGTERM or SIGHUP, like a second break, never cuts the closing
+// of the tables short, and the run's exit code stays that of its first
+// end.
 void InstallSignalHandlers();
 // True while a break waits to be taken.
 bool BreakPending();
 // True once for each break; clears it.
 bool TakeBreak();
-// The termination signal (SIGTERM or SIGHUP) that came, 0 while none did.
-// It stays: the run is ending.
+// The first termination signal (SIGTERM or SIGHUP) that came, 0 while
+// none did. It stays: the run is ending.
 int TerminationSignal();
-// True after SIGHUP: the terminal is gone, nothing more is drawn on it.
+// True after a SIGHUP, first or not: the terminal is gone, nothing more
+// is drawn on it.
 bool HungUp();
 // True while a break or a termination waits: a wait for input returns.
 inline bool SignalPending() { return BreakPending() || TerminationSignal() != 0; }

@@ -82,10 +82,6 @@ class ScriptedKeys : public KeyInput {
 
 // Terminal and stream drivers, chosen by main from isatty.
 std::unique_ptr<Display> NewTerminalDisplay(int fd);
-// Gives the terminal back from a signal handler (async-signal-safe): the
-// settings the terminal keys found and, with draw, the cursor shown on the
-// last row. Nothing when no terminal driver is active.
-void RestoreTerminalInHandler(bool draw);
 std::unique_ptr<Display> NewStreamDisplay(int fd, int rows = 24, int cols = 80);
 std::unique_ptr<KeyInput> NewTerminalKeys(int fd);
 std::unique_ptr<KeyInput> NewStreamKeys(int fd);

@@ -1,10 +1,9 @@
 // The terminal drivers: raw keyboard input through termios, decoded by
 // key_decoder, and a display that renders the screen model with ANSI
 // sequences, one write() per frame, only the rows that changed. The
-// terminal is given back on every way out: Restore(), an atexit fallback,
-// and a signal handler that gives up waiting for the run to end. After a
-// hangup the terminal is gone: nothing more is drawn, only its settings
-// are put back.
+// terminal is given back on every way out: Restore(), and an atexit
+// fallback. After a hangup the terminal is gone: nothing more is drawn,
+// only its settings are put back.
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -28,10 +27,9 @@ namespace vellorin {
 namespace {
 
 // ---------------------------------------------------------------------
-// Emergency restore. A signal handler and an atexit function take no
-// context, so what they need lives here, the one piece of process-wide
-// state of the console: the settings to put back and the bytes that show
-// the cursor again. Only async-signal-safe calls touch it.
+// Emergency restore. An atexit function takes no context, so what it
+// needs lives here, the one piece of process-wide state of the console:
+// the settings to put back and the bytes that show the cursor again.
 // ---------------------------------------------------------------------
 struct EmergencyState {
   volatile sig_atomic_t termios_armed = 0;
@@ -281,8 +279,6 @@ class TerminalDisplay : public Display {
 };
 
 }  // namespace
-
-void RestoreTerminalInHandler(bool draw) { EmergencyRestore(draw); }
 
 std::unique_ptr<Display> NewTerminalDisplay(int fd) {
   return std::make_unique<TerminalDisplay>(fd);

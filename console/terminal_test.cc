@@ -72,9 +72,9 @@ TEST(TerminalKeysTest, RawModeDecodesAndIsRestored) {
 }
 
 // SIGTERM while the program waits for a key: the wait returns so the run
-// can end; a second SIGTERM, should the run not end, kills the process
-// with the terminal given back.
-TEST(TerminalKeysTest, TerminationEndsTheWaitAndASecondOneKills) {
+// can end; a second SIGTERM, or a break, while it ends changes nothing:
+// the run ends by itself and gives the terminal back.
+TEST(TerminalKeysTest, TerminationEndsTheWaitAndFurtherSignalsWaitForTheEnd) {
   Pty pty;
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
@@ -88,7 +88,11 @@ TEST(TerminalKeysTest, TerminationEndsTheWaitAndASecondOneKills) {
     if (write(ready[1], "r", 1) != 1) _exit(2);
     if (keys->Read(true) != kKeyNone) _exit(3);
     raise(SIGTERM);
-    _exit(0);  // not reached: the second SIGTERM takes its default action
+    raise(SIGINT);
+    if (TerminationSignal() != SIGTERM) _exit(4);
+    display->Restore();
+    keys->Restore();
+    _exit(7);
   }
   char byte = 0;
   ASSERT_EQ(read(ready[0], &byte, 1), 1);
@@ -97,8 +101,8 @@ TEST(TerminalKeysTest, TerminationEndsTheWaitAndASecondOneKills) {
   ASSERT_EQ(kill(child, SIGTERM), 0);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << WEXITSTATUS(status);
-  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 7);
   EXPECT_EQ(pty.LocalFlags() & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
   EXPECT_NE(pty.Drain().find("\x1b[?25h"), std::string::npos);  // cursor shown
 }

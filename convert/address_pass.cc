@@ -96,7 +96,7 @@ class AddressWalk {
     datav_.resize(TrimEnd(datav_).size());
     if (Contains("[", datav_)) {
       vcsau_ = Substr(datav_, 1, At("]", datav_) - 1);
-      LinkAuthors(rt_, vcsau_, vnr_, n_);
+      LinkAuthors(rt_, names_, vcsau_, vnr_, n_);
       datav_ = Trim(LTrim(Substr(datav_, At("]", datav_) + 1)));
     }
     Store();
@@ -143,6 +143,7 @@ class AddressWalk {
   int n_ = 0;          // the number of the current address
   std::string datav_;  // the address being built
   std::string vcsau_;  // the author group handed to CSAU
+  FullNamesByDocument names_;  // af by name and document, for CSAU
 };
 
 // The fields of cs that the steps after the walk use.

@@ -4,6 +4,9 @@
 // the walk moves in af's area, where the failed seek left af at its end.
 #include "convert/author_links.h"
 
+#include <algorithm>
+#include <functional>
+#include <numeric>
 #include <string>
 #include <string_view>
 
@@ -11,6 +14,11 @@
 
 namespace vellorin {
 namespace {
+
+uint64_t PairHash(std::string_view name, std::string_view key) {
+  const uint64_t h = std::hash<std::string_view>{}(name);
+  return h ^ (std::hash<std::string_view>{}(key) + 0x9e3779b97f4a7c15u + (h << 6) + (h >> 2));
+}
 
 // One of the author tables with its fields resolved.
 struct Authors {
@@ -33,8 +41,10 @@ std::string ShortForm(std::string_view name) {
 
 class Linker {
  public:
-  Linker(Runtime& rt, Table& csau, Authors full, Authors short_names, const std::string& vnr, int n)
+  Linker(Runtime& rt, FullNamesByDocument& names, Table& csau, Authors full, Authors short_names,
+         const std::string& vnr, int n)
       : rt_(rt),
+        names_(names),
         csau_(csau),
         full_(full),
         short_(short_names),
@@ -50,24 +60,40 @@ class Linker {
     areas.Select(kFullNameArea);
     rt_.At();
     full_.table->Seek(vau);
-    const Authors* walk = &full_;
-    if (!full_.table->Found()) {
-      areas.Select(kShortNameArea);
-      vau = ShortForm(vau);
-      rt_.At();
-      short_.table->Seek(vau);
-      walk = &short_;
+    if (full_.table->Found()) {
+      LinkFullName(TrimEnd(vau));
+      return;
     }
-    const std::string_view wanted = TrimEnd(vau);
-    while (!walk->table->Eof() && TrimEnd(walk->table->Raw(walk->name)) == wanted) {
-      if (TrimEnd(walk->table->Raw(walk->key)) == key_) Link(walk->table->Num(walk->ordinal));
-      areas.Select(kFullNameArea);
-      full_.table->Skip();
-      walk = &full_;
+    areas.Select(kShortNameArea);
+    vau = ShortForm(vau);
+    rt_.At();
+    Table& au = *short_.table;
+    au.Seek(vau);
+    // The one record the seek lands on: the step to the next is taken in
+    // af's area, where af stands at its end.
+    if (!au.Eof() && TrimEnd(au.Raw(short_.name)) == TrimEnd(vau) &&
+        TrimEnd(au.Raw(short_.key)) == key_) {
+      Link(au.Num(short_.ordinal));
     }
+    areas.Select(kFullNameArea);
   }
 
  private:
+  // The seek stands on the first record of the name, or on a longer name,
+  // which links nothing. Each record of the name in this document gives a
+  // link, in record order, as a walk over all the name's records would.
+  void LinkFullName(std::string_view wanted) {
+    Table& af = *full_.table;
+    if (af.Eof() || TrimEnd(af.Raw(full_.name)) != wanted) return;
+    for (const uint32_t recno : names_.Candidates(rt_, af, wanted, key_)) {
+      af.GoTo(recno);
+      if (TrimEnd(af.Raw(full_.name)) == wanted && TrimEnd(af.Raw(full_.key)) == key_) {
+        Link(af.Num(full_.ordinal));
+      }
+    }
+    rt_.areas().Select(kFullNameArea);
+  }
+
   void Link(const Number& ordinal) {
     rt_.areas().Select(kLinkArea);
     rt_.At();
@@ -78,6 +104,7 @@ class Linker {
   }
 
   Runtime& rt_;
+  FullNamesByDocument& names_;
   Table& csau_;
   Authors full_, short_;
   std::string_view key_;  // the document key without trailing blanks
@@ -88,7 +115,39 @@ class Linker {
 
 }  // namespace
 
-void LinkAuthors(Runtime& rt, std::string& vcsau, const std::string& vnr, int n) {
+std::span<const uint32_t> FullNamesByDocument::Candidates(Runtime& rt, Table& af,
+                                                          std::string_view name,
+                                                          std::string_view key) {
+  if (table_ != &af || records_ != af.RecCount()) Gather(rt, af);
+  const auto [from, to] = std::equal_range(hashes_.begin(), hashes_.end(), PairHash(name, key));
+  return std::span<const uint32_t>(recnos_).subspan(
+      static_cast<size_t>(from - hashes_.begin()), static_cast<size_t>(to - from));
+}
+
+void FullNamesByDocument::Gather(Runtime& rt, Table& af) {
+  table_ = nullptr;
+  const Authors f(&af);
+  const auto count = static_cast<uint32_t>(af.RecCount());
+  std::vector<uint64_t> hashes(count);
+  for (uint32_t r = 1; r <= count; ++r) {
+    rt.Poll();
+    af.GoTo(r);
+    hashes[r - 1] = PairHash(TrimEnd(af.Raw(f.name)), TrimEnd(af.Raw(f.key)));
+  }
+  std::vector<uint32_t> order(count);
+  std::iota(order.begin(), order.end(), 1u);
+  // Stable: within one hash the records stay in record order.
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t a, uint32_t b) { return hashes[a - 1] < hashes[b - 1]; });
+  hashes_.resize(count);
+  for (uint32_t i = 0; i < count; ++i) hashes_[i] = hashes[order[i] - 1];
+  recnos_ = std::move(order);
+  table_ = &af;
+  records_ = af.RecCount();
+}
+
+void LinkAuthors(Runtime& rt, FullNamesByDocument& names, std::string& vcsau,
+                 const std::string& vnr, int n) {
   Runtime::Procedure proc(rt, "CSAU");
   WorkAreas& areas = rt.areas();
   areas.Select(kLinkArea);
@@ -104,7 +163,7 @@ void LinkAuthors(Runtime& rt, std::string& vcsau, const std::string& vnr, int n)
   Table* short_names = areas.At(kShortNameArea);
   // A table that could not be opened has had its answer already.
   if (csau != nullptr && full != nullptr && short_names != nullptr) {
-    Linker linker(rt, *csau, Authors(full), Authors(short_names), vnr, n);
+    Linker linker(rt, names, *csau, Authors(full), Authors(short_names), vnr, n);
     vcsau = Substr(vcsau, 2) + ";";
     // The names one by one, each before its ";"; the group is walked, not
     // cut down name by name, so a group of thousands of names costs its

@@ -5,7 +5,11 @@
 #ifndef VELLORIN_CONVERT_AUTHOR_LINKS_H_
 #define VELLORIN_CONVERT_AUTHOR_LINKS_H_
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "convert/runtime.h"
 
@@ -18,12 +22,36 @@ inline constexpr int kAddressArea = 5;
 inline constexpr int kFullNameArea = 8;
 inline constexpr int kShortNameArea = 9;
 
+// The records of af by full name and document, so that a name's records
+// in one document are found without stepping over its records in every
+// other document: a researcher named in thousands of documents would
+// otherwise cost each of his addresses all of them. Gathered at the first
+// look-up; it holds while af does not change, which is one address pass.
+class FullNamesByDocument {
+ public:
+  // Ascending record numbers of the af records that may carry `name` in
+  // document `key` (both without trailing blanks). Other pairs can share
+  // the list, so the caller checks each record. Moves af.
+  std::span<const uint32_t> Candidates(Runtime& rt, Table& af, std::string_view name,
+                                       std::string_view key);
+
+ private:
+  void Gather(Runtime& rt, Table& af);
+
+  const Table* table_ = nullptr;  // the af they were gathered from
+  int64_t records_ = -1;          // and its record count then
+  std::vector<uint64_t> hashes_;  // ascending
+  std::vector<uint32_t> recnos_;  // the record of each hash, ascending within one
+};
+
 // `vcsau` is the author group as the address line gives it before its
 // first "]" (the "[" included); it is consumed and empty on return. `vnr`
-// is the document key, `n` the address number. Opens csau in area 3 when
-// it is not open there already, and returns with area 5 current; af and au stay where the last lookup left
-// them.
-void LinkAuthors(Runtime& rt, std::string& vcsau, const std::string& vnr, int n);
+// is the document key, `n` the address number. `names` is kept by the
+// caller from one group to the next. Opens csau in area 3 when it is not
+// open there already, and returns with area 5 current; af and au are left
+// wherever the last look-up left them.
+void LinkAuthors(Runtime& rt, FullNamesByDocument& names, std::string& vcsau,
+                 const std::string& vnr, int n);
 
 }  // namespace vellorin
 

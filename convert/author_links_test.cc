@@ -1,10 +1,12 @@
 // CSAU: links by full name, the short-name fallback and its one-record
-// look, names with blanks around them, the empty name, and the state the
-// procedure leaves (group consumed, csau reopened, cs current).
+// look, names with blanks around them, the empty name, the state the
+// procedure leaves (group consumed, csau reopened, cs current), and the
+// links of made-up tables against a step-by-step walk over af.
 #include "convert/author_links.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -41,7 +43,7 @@ class LinksTest {
   // Calls CSAU for one group; the links of all calls so far.
   std::vector<std::string> Link(const std::string& group, const std::string& key, int n) {
     std::string vcsau = group;
-    LinkAuthors(*f_.rt, vcsau, key, n);
+    LinkAuthors(*f_.rt, names_, vcsau, key, n);
     EXPECT_EQ(vcsau, "");
     EXPECT_EQ(f_.rt->areas().CurrentArea(), kAddressArea);
     Table* csau = f_.rt->areas().At(kLinkArea);
@@ -52,8 +54,11 @@ class LinksTest {
     return Links(*csau);
   }
 
+  Table& Area(int area) { return *f_.rt->areas().At(area); }
+
  private:
   RuntimeFixture f_;
+  FullNamesByDocument names_;
 };
 
 const Rows kWorkedAf = {
@@ -124,6 +129,79 @@ TEST(AuthorLinksTest, Groups) {
   for (const auto& c : kCases) {
     LinksTest t(c.af, c.au);
     EXPECT_EQ(t.Link(c.group, "n1      ", 2), c.want) << c.what;
+  }
+}
+
+// The links of one name as a walk over af finds them: from where the seek
+// lands, over every record of that name in any document; failing the
+// seek, the one au record where the short form lands. AUNRs in order.
+std::vector<std::string> WalkedLinks(Table& af, Table& au, std::string vau, std::string_view key) {
+  std::vector<std::string> found;
+  af.Seek(vau);
+  Table* walk = &af;
+  if (!af.Found()) {
+    const std::string upper = Trim(Upper(vau));
+    vau = Substr(upper, 1, At(", ", upper) + 3);
+    au.Seek(vau);
+    walk = &au;
+  }
+  const int name = walk->FieldIndex("AU"), nr = walk->FieldIndex("NR");
+  while (!walk->Eof() && TrimEnd(walk->Raw(name)) == TrimEnd(vau)) {
+    if (TrimEnd(walk->Raw(nr)) == TrimEnd(key)) {
+      found.emplace_back(TrimBoth(walk->Raw(walk->FieldIndex("AUNR"))));
+    }
+    af.Skip();
+    walk = &af;
+  }
+  return found;
+}
+
+// Names that meet in af's key order: one author in many documents, his
+// name's prefixes and longer forms, other cases, a byte below the blank
+// after the name (sorting before it), the blank name, short forms for au.
+const char* const kNamePool[] = {"Smith, John", "Smith, Jo",   "Smith, Johnny", "smith, john",
+                                 "SMITH, JO",   "Smith, John\x01", "",         "Tran, Binh",
+                                 "TRAN, BI",    "Smi",         "SMI",           "Moller, K"};
+
+TEST(AuthorLinksTest, MadeUpTablesLinkAsTheWalkOverEveryRecordOfTheName) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    std::mt19937 random(seed);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const int pool = static_cast<int>(std::size(kNamePool));
+    // Documents out of order and interleaved, so no document's records
+    // stand together by accident.
+    Rows af, au;
+    for (int r = 0, size = 1 + pick(60); r < size; ++r) {
+      af.push_back({"n" + std::to_string(1 + pick(6)), kNamePool[pick(pool)],
+                    std::to_string(1 + pick(30))});
+    }
+    for (int r = 0, size = pick(20); r < size; ++r) {
+      au.push_back({"n" + std::to_string(1 + pick(6)), kNamePool[pick(pool)],
+                    std::to_string(1 + pick(30))});
+    }
+    LinksTest t(af, au);
+    size_t before = 0;
+    for (int call = 0; call < 30; ++call) {
+      const std::string key = "n" + std::to_string(1 + pick(6)) + (pick(2) ? "      " : "");
+      std::string group = "[";
+      std::vector<std::string> want;
+      for (int k = 0, names = 1 + pick(4); k < names; ++k) {
+        std::string name = std::string(pick(3) ? "" : " ") + kNamePool[pick(pool)] +
+                           (pick(3) ? "" : " ");
+        group += (k > 0 ? ";" : "") + name;
+        for (const std::string& aunr :
+             WalkedLinks(t.Area(kFullNameArea), t.Area(kShortNameArea), LTrim(name), key)) {
+          want.push_back(std::string(TrimEnd(key)) + " | " + aunr + " | " + std::to_string(call));
+        }
+      }
+      const std::vector<std::string> links = t.Link(group, key, call);
+      ASSERT_GE(links.size(), before);
+      EXPECT_EQ(std::vector<std::string>(links.begin() + static_cast<std::ptrdiff_t>(before),
+                                         links.end()),
+                want)
+          << "seed " << seed << ", group " << group << ", key " << key;
+      before = links.size();
+    }
   }
 }
 
