@@ -21,23 +21,19 @@
 
 #include "tests/support/end_checks.h"
 #include "tests/support/fixture.h"
+#include "tests/support/synthetic_export.h"
 #include "tests/terminal_session.h"
 
 namespace vellorin {
 namespace {
 
 const std::string kBinary = VELLORIN_BINARY;
-const std::string kSynth = std::string(VELLORIN_SOURCE_DIR) + "/../shared/tools/wos-synth";
 
 // The signal comes once the document pass has written 2 MB of core.dbf:
 // core, with records on disk and its header not yet rewritten, is open.
 TEST(SignalsThroughPipe, TerminationClosesEveryTableWithATruthfulHeader) {
-  if (!std::filesystem::exists(kSynth)) GTEST_SKIP() << "no " << kSynth;
   TempDir source;
-  int status = 0;
-  Shell("'" + kSynth + "' --records 5000 --seed 3 --out '" + source.File("data.txt") + "'",
-        &status);
-  ASSERT_EQ(status, 0);
+  source.Write("data.txt", SyntheticExport({.records = 5000, .seed = 3}));
   const struct {
     const char* name;
     int code;
@@ -144,12 +140,8 @@ class PipedRun {
 // spread over the whole run: the second waits until every table is closed,
 // and the run ends as the first ends it, with its message and its code.
 TEST(SignalsThroughPipe, FurtherSignalsWaitUntilEveryTableIsClosed) {
-  if (!std::filesystem::exists(kSynth)) GTEST_SKIP() << "no " << kSynth;
   TempDir source;
-  int status = 0;
-  Shell("'" + kSynth + "' --records 2000 --seed 5 --out '" + source.File("data.txt") + "'",
-        &status);
-  ASSERT_EQ(status, 0);
+  source.Write("data.txt", SyntheticExport({.records = 2000, .seed = 5}));
   std::vector<std::string> faults;
   for (int k = 0; k < 60; ++k) {
     // Most seconds are SIGTERMs; a few are a hangup or a break.
