@@ -17,6 +17,7 @@ constexpr int kReadFailure = 1010;
 constexpr int kWriteFailure = 1011;
 constexpr int kCorrupt = 1012;
 constexpr int kArgument = 1014;
+constexpr int kVariableMissing = 1003;
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
@@ -244,6 +245,23 @@ int Table::FieldIndex(std::string_view name) const {
     if (same) return f;
   }
   return -1;
+}
+
+int Table::NeedField(std::string_view name) const {
+  while (true) {
+    const int f = FieldIndex(name);
+    if (f >= 0) return f;
+    std::string upper(name);
+    for (char& c : upper) c = Upper(c);
+    Answer a = env_.sink.Raise(
+        NamedFailure("BASE", kVariableMissing, kNoVariable, std::move(upper), true, false));
+    if (a != Answer::kRetry) return -1;
+  }
+}
+
+const FieldDef& Table::Field(int f) const {
+  static const FieldDef kNoField{};
+  return IsField(f) ? layout_.fields[f] : kNoField;
 }
 
 }  // namespace vellorin

@@ -62,11 +62,21 @@ class Table {
   const std::string& Alias() const { return alias_; }         // "CORE"
 
   // --- fields ---
+  // A position that names no field (the -1 of a look-up that found none)
+  // is no field of any operation below: it reads as blank and an empty
+  // definition, and writing it changes nothing. So no look-up that was
+  // given up can reach past the record.
   int FieldCount() const { return static_cast<int>(layout_.fields.size()); }
-  const FieldDef& Field(int f) const { return layout_.fields[f]; }
+  bool IsField(int f) const { return f >= 0 && f < FieldCount(); }
+  const FieldDef& Field(int f) const;
   const std::vector<FieldDef>& Fields() const { return layout_.fields; }
   // Position of the named field, any letter case; -1 when there is none.
   int FieldIndex(std::string_view name) const;
+  // The same for a name that a stage reads or assigns as this table's
+  // field: when there is none, the failure of a name that is neither a
+  // field nor a variable ("Variable does not exist", "BASE" 1003, the name
+  // in upper case), whose "Retry" looks again; -1 when given up.
+  int NeedField(std::string_view name) const;
   uint32_t RecordLength() const { return layout_.record_length; }
 
   // --- position, in the current order (record numbers or the index) ---

@@ -6,7 +6,6 @@ namespace {
 
 constexpr int kIndexCreate = 1006;
 constexpr int kNotIndexed = 1201;
-constexpr int kVariableMissing = 1003;
 
 }  // namespace
 
@@ -25,13 +24,9 @@ bool Table::CreateIndexFromKeys(std::string name, std::string_view key_expressio
 
 bool Table::MakeIndex(std::string name, const KeyExpr& key, std::vector<char>* known_keys) {
   FlushRecord();
-  const int field = FieldIndex(key.field);
-  if (field < 0) {
-    // The key names no field of this table: the same failure as reading an
-    // unknown name.
-    env_.sink.Raise(NamedFailure("BASE", kVariableMissing, kNoVariable, key.field, true, false));
-    return false;
-  }
+  // A key that names no field of this table is read as an unknown name.
+  const int field = NeedField(key.field);
+  if (field < 0) return false;
   name = WithDefaultExtension(name, ".ntx");
   // Rebuilding the open index under its own name: our own hold on the file
   // would refuse the create.
