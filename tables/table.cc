@@ -50,7 +50,13 @@ bool Table::Create(TableEnv& env, std::string name, const std::vector<FieldDef>&
     return false;
   }
   file.reset();
-  if (layout.has_memo) return CreateMemo(env, WithExtension(name, ".dbt"));
+  if (!layout.has_memo) return true;
+  // A table with memo fields is no table without its memo file: readers
+  // refuse it. Whether the memo is given up or "Quit" unwinds from its
+  // box, the table file goes too.
+  RemoveUnlessKept table_file(env.fs, name);
+  if (!CreateMemo(env, WithExtension(name, ".dbt"))) return false;
+  table_file.Keep();
   return true;
 }
 
@@ -149,6 +155,11 @@ Table::Table(TableEnv env, std::string file_name, std::unique_ptr<File> file,
   cur_ = record_.data();
   store_ = std::make_unique<RecordStore>(*file_, layout_.header_length, layout_.record_length,
                                          [this](int rc) { WriteFailed(file_name_, rc); });
+  // No record reaches the disk before the texts it points to.
+  if (memo_ != nullptr) {
+    store_->WriteFirst([this] { return memo_ != nullptr ? memo_->Flush() : 0; },
+                       [this](int rc) { MemoFailed(rc); });
+  }
 }
 
 Table::~Table() {
@@ -166,7 +177,7 @@ void Table::Close() {
   FlushRecord();
   store_->Flush();
   if (memo_ != nullptr) {
-    if (int rc = memo_->Flush()) WriteFailed(memo_name_, rc);
+    if (int rc = memo_->Flush()) MemoFailed(rc);
   }
   CloseIndex();
   if (header_due_) EndFile();
@@ -223,6 +234,14 @@ void Table::CutToHeaderCount() {
   const uint32_t claimed = GetU32(count);
   if (claimed > WholeRecordsOnDisk()) return;
   file_->Truncate(layout_.header_length + uint64_t{claimed} * layout_.record_length);
+}
+
+// The memo file stops at its first failed write, and every later write
+// meets the same failure: it is told once.
+void Table::MemoFailed(int platform) {
+  if (memo_failed_) return;
+  memo_failed_ = true;
+  WriteFailed(memo_name_, platform);
 }
 
 void Table::WriteFailed(const std::string& file, int platform) {

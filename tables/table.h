@@ -194,6 +194,7 @@ class Table {
   std::unique_ptr<MemoFile> StartNewMemo(std::string* temp_name);
   void ReplaceMemo(std::unique_ptr<MemoFile> temp, const std::string& temp_name);
   void WriteFailed(const std::string& file, int platform);
+  void MemoFailed(int platform);
   void DataTypeError(int f);
 
   TableEnv env_;
@@ -218,6 +219,7 @@ class Table {
   bool dirty_ = false;       // record_ differs from the file
   bool appended_ = false;    // record_ is new, not yet in the index
   bool header_due_ = false;  // records were appended or dropped
+  bool memo_failed_ = false;  // the memo file's failure has been raised
   bool closing_ = false;      // failures wait for the end of Close()
   std::string close_failure_file_;
   int close_failure_code_ = 0;

@@ -132,7 +132,7 @@ void Table::StoreMemo(int f, std::string_view text) {
   }
   uint32_t block = 0;
   if (int rc = memo_->Append(text, &block)) {
-    WriteFailed(memo_name_, rc);
+    MemoFailed(rc);
     return;
   }
   PutRaw(f, FormatBlockRef(block, layout_.fields[f].width));
