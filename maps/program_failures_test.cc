@@ -1,6 +1,7 @@
 // Whole runs of the bundled sample on a disk that fills up.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,15 @@ class RunKeys : public KeyInput {
   BoxWatch& watch_;
   std::string script_;
   size_t next_ = 0;
+};
+
+// The tables each index file of a run may have been built on.
+const std::map<std::string, std::vector<std::string>> kIndexTables = {
+    {"au.ntx", {"af.dbf"}},           {"au8.ntx", {"af.dbf"}},
+    {"au9.ntx", {"au.dbf"}},          {"nr.ntx", {"cs.dbf", "au.dbf"}},
+    {"nr1.ntx", {"core.dbf"}},        {"nr2.ntx", {"cr1.dbf"}},
+    {"jcr.ntx", {"cr1.dbf"}},         {"word.ntx", {"words.dbf"}},
+    {"sc.ntx", {"wc10.dbf"}},
 };
 
 struct Outcome {
@@ -102,8 +112,8 @@ TEST(FullDiskRun, QuitShowsOneBoxAndWritesOneMessage) {
 // after, on a disk that fails every write from there and on one that is
 // full from there (overwrites still succeed). Whatever stage, file and
 // write it hits, the run ends with one message, every table left behind
-// has a header an outside reader can trust, and every memo pointer reads
-// a whole text.
+// has a header an outside reader can trust, every memo pointer reads a
+// whole text, and every index file is whole and true to its table.
 TEST(FullDiskSweep, AnyWriteFailingEndsWithOneMessageAndTruthfulTables) {
   int last_write = 0;
   {
@@ -112,6 +122,7 @@ TEST(FullDiskSweep, AnyWriteFailingEndsWithOneMessageAndTruthfulTables) {
     ASSERT_EQ(clean.code, 0) << clean.error;
     ASSERT_EQ(LyingTables(dir.path()), std::vector<std::string>{});
     ASSERT_EQ(BrokenMemoPointers(dir.path()), std::vector<std::string>{});
+    ASSERT_EQ(LyingIndexes(dir.path(), kIndexTables), std::vector<std::string>{});
     last_write = clean.writes;
   }
   std::vector<int> points;
@@ -129,6 +140,7 @@ TEST(FullDiskSweep, AnyWriteFailingEndsWithOneMessageAndTruthfulTables) {
       EXPECT_EQ(o.boxes, o.code) << how << k;
       EXPECT_EQ(LyingTables(dir.path()), std::vector<std::string>{}) << how << k;
       EXPECT_EQ(BrokenMemoPointers(dir.path()), std::vector<std::string>{}) << how << k;
+      EXPECT_EQ(LyingIndexes(dir.path(), kIndexTables), std::vector<std::string>{}) << how << k;
     }
   }
 }

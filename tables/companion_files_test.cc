@@ -1,6 +1,7 @@
-// The memo file beside a table on a disk that fills or fails: whatever
-// write fails, every memo pointer of the table on disk reads a whole text,
-// and a table with memo fields keeps its memo file.
+// The memo and index files beside a table on a disk that fills or fails:
+// whatever write fails, every memo pointer of the table on disk reads a
+// whole text, a table with memo fields keeps its memo file, and every
+// index file is whole and true to its table, or absent.
 #include <gtest/gtest.h>
 
 #include "tables/faulty_file_system.h"
@@ -95,6 +96,53 @@ TEST_F(CompanionFilesTest, TableWhoseMemoFileIsNotMadeIsRemoved) {
       EXPECT_FALSE(Exists("m.dbf")) << "quit " << quit << ", forbidden " << forbidden;
       EXPECT_FALSE(Exists("m.dbt")) << "quit " << quit << ", forbidden " << forbidden;
     }
+  }
+}
+
+TEST_F(CompanionFilesTest, IndexFileIsWholeAndTrueToItsTableOrAbsent) {
+  const std::map<std::string, std::vector<std::string>> kIndexOf = {{"a.ntx", {"a.dbf"}}};
+  const struct {
+    const char* what;
+    // Builds a.ntx over the open table a, arming the disk on the way.
+    std::function<void(Table&, FaultyFileSystem&)> steps;
+  } kCases[] = {
+      {"the index's own write fills the disk",
+       [](Table& t, FaultyFileSystem& disk) {
+         for (int r = 0; r < 20000; ++r) t.Append();
+         t.GoTop();
+         disk.FillDiskAtWrite(2, "a.ntx");
+         t.CreateIndex("a", "au");
+       }},
+      {"appends after the index is built do not reach the disk",
+       [](Table& t, FaultyFileSystem& disk) {
+         t.CreateIndex("a", "au");
+         disk.FillDiskAtWrite(2, "a.dbf");
+         for (int r = 0; r < 30000; ++r) {
+           t.Append();
+           t.Put(1, std::string_view(std::to_string(r % 97)));
+         }
+       }},
+      {"the header cannot be rewritten, the table is cut back",
+       [](Table& t, FaultyFileSystem& disk) {
+         for (int r = 0; r < 10; ++r) t.Append();
+         t.CreateIndex("a", "au");
+         t.ClearIndexes();
+         t.Append();
+         disk.FailWriteNumber(1);
+       }},
+  };
+  for (const auto& c : kCases) {
+    std::filesystem::remove(dir_.path() + "/a.ntx");
+    FaultyFileSystem faulty(*fs_);
+    TableEnv env{faulty, clock_, sink_};
+    sink_.raised.clear();
+    ASSERT_TRUE(Table::Create(env, "a", kAuFields));
+    auto t = Table::Open(env, "a");
+    c.steps(*t, faulty);
+    t->Close();
+    EXPECT_FALSE(sink_.raised.empty()) << c.what;
+    EXPECT_EQ(LyingTables(dir_.path()), std::vector<std::string>{}) << c.what;
+    EXPECT_EQ(LyingIndexes(dir_.path(), kIndexOf), std::vector<std::string>{}) << c.what;
   }
 }
 

@@ -180,8 +180,10 @@ void Table::Close() {
     if (int rc = memo_->Flush()) MemoFailed(rc);
   }
   CloseIndex();
-  if (header_due_) EndFile();
+  const uint32_t kept = header_due_ ? EndFile() : Count32();
   header_due_ = false;
+  if (write_failed_) RemoveIndexesPast(kept);
+  written_indexes_.clear();
   store_.reset();
   memo_.reset();
   file_.reset();
@@ -195,12 +197,14 @@ void Table::Close() {
 // The header after appends or a pack: it counts the whole records the file
 // holds, which after a failed write may be fewer than the table had, so no
 // reader trusting it reads past the end.
-void Table::EndFile() {
+uint32_t Table::EndFile() {
   const uint32_t count = std::min(Count32(), WholeRecordsOnDisk());
   if (int rc = WriteHeader(count)) {
-    CutToHeaderCount();
+    const uint32_t kept = CutToHeaderCount();
     WriteFailed(file_name_, rc);
+    return kept;
   }
+  return count;
 }
 
 // Writes the header's date and record count and ends the file after
@@ -227,13 +231,15 @@ uint32_t Table::WholeRecordsOnDisk() {
 // header on disk already counts, so it tells the truth all the same. (A
 // disk that refuses to overwrite a header in place, a copy-on-write one
 // that is full, still lets a file shrink.)
-void Table::CutToHeaderCount() {
+uint32_t Table::CutToHeaderCount() {
   char count[4];
   size_t got = 0;
-  if (file_->ReadAt(4, count, sizeof count, &got) != 0 || got != sizeof count) return;
+  if (file_->ReadAt(4, count, sizeof count, &got) != 0 || got != sizeof count) return 0;
   const uint32_t claimed = GetU32(count);
-  if (claimed > WholeRecordsOnDisk()) return;
+  const uint32_t whole = WholeRecordsOnDisk();
+  if (claimed > whole) return whole;
   file_->Truncate(layout_.header_length + uint64_t{claimed} * layout_.record_length);
+  return claimed;
 }
 
 // The memo file stops at its first failed write, and every later write
@@ -245,6 +251,7 @@ void Table::MemoFailed(int platform) {
 }
 
 void Table::WriteFailed(const std::string& file, int platform) {
+  write_failed_ = true;
   if (closing_) {
     if (close_failure_code_ == 0) {
       close_failure_file_ = file;

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,7 +56,8 @@ class Table {
   // and index files. Later calls do nothing; a closed table takes no other
   // call. A write that fails on the way is raised once everything is
   // closed, so a "Quit" leaves no half-closed table behind; the header then
-  // counts the whole records the file holds, not the records appended.
+  // counts the whole records the file holds, not the records appended, and
+  // an index file that would not be whole and true to it is removed.
   void Close();
 
   const std::string& FileName() const { return file_name_; }  // "core.dbf"
@@ -181,14 +183,16 @@ class Table {
   // The current record as bytes that may be changed.
   char* Own();
   void CloseIndex();
+  void WriteIndex();
+  void RemoveIndexesPast(uint32_t count);
   bool MakeIndex(std::string name, const KeyExpr& key, std::vector<char>* known_keys);
   std::unique_ptr<IndexFile> BuildIndex(std::string name, std::unique_ptr<File> file,
                                         const KeyExpr& key, int field,
                                         std::vector<char>* known_keys);
   int WriteHeader(uint32_t count);
-  void EndFile();
+  uint32_t EndFile();
   uint32_t WholeRecordsOnDisk();
-  void CutToHeaderCount();
+  uint32_t CutToHeaderCount();
   void PackRecords(MemoFile* new_memo, uint32_t* kept);
   void CopyMemos(MemoFile& to);
   std::unique_ptr<MemoFile> StartNewMemo(std::string* temp_name);
@@ -220,6 +224,9 @@ class Table {
   bool appended_ = false;    // record_ is new, not yet in the index
   bool header_due_ = false;  // records were appended or dropped
   bool memo_failed_ = false;  // the memo file's failure has been raised
+  bool write_failed_ = false;  // a write of the table's files has failed
+  // The index files written while open, each with the records it covers.
+  std::map<std::string, uint32_t> written_indexes_;
   bool closing_ = false;      // failures wait for the end of Close()
   std::string close_failure_file_;
   int close_failure_code_ = 0;
