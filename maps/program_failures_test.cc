@@ -1,7 +1,6 @@
 // Whole runs of the bundled sample on a disk that fills up.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -51,15 +50,6 @@ class RunKeys : public KeyInput {
   BoxWatch& watch_;
   std::string script_;
   size_t next_ = 0;
-};
-
-// The tables each index file of a run may have been built on.
-const std::map<std::string, std::vector<std::string>> kIndexTables = {
-    {"au.ntx", {"af.dbf"}},           {"au8.ntx", {"af.dbf"}},
-    {"au9.ntx", {"au.dbf"}},          {"nr.ntx", {"cs.dbf", "au.dbf"}},
-    {"nr1.ntx", {"core.dbf"}},        {"nr2.ntx", {"cr1.dbf"}},
-    {"jcr.ntx", {"cr1.dbf"}},         {"word.ntx", {"words.dbf"}},
-    {"sc.ntx", {"wc10.dbf"}},
 };
 
 struct Outcome {
@@ -122,7 +112,7 @@ TEST(FullDiskSweep, AnyWriteFailingEndsWithOneMessageAndTruthfulTables) {
     ASSERT_EQ(clean.code, 0) << clean.error;
     ASSERT_EQ(LyingTables(dir.path()), std::vector<std::string>{});
     ASSERT_EQ(BrokenMemoPointers(dir.path()), std::vector<std::string>{});
-    ASSERT_EQ(LyingIndexes(dir.path(), kIndexTables), std::vector<std::string>{});
+    ASSERT_EQ(LyingIndexes(dir.path(), RunIndexTables()), std::vector<std::string>{});
     last_write = clean.writes;
   }
   std::vector<int> points;
@@ -140,7 +130,7 @@ TEST(FullDiskSweep, AnyWriteFailingEndsWithOneMessageAndTruthfulTables) {
       EXPECT_EQ(o.boxes, o.code) << how << k;
       EXPECT_EQ(LyingTables(dir.path()), std::vector<std::string>{}) << how << k;
       EXPECT_EQ(BrokenMemoPointers(dir.path()), std::vector<std::string>{}) << how << k;
-      EXPECT_EQ(LyingIndexes(dir.path(), kIndexTables), std::vector<std::string>{}) << how << k;
+      EXPECT_EQ(LyingIndexes(dir.path(), RunIndexTables()), std::vector<std::string>{}) << how << k;
     }
   }
 }

@@ -98,6 +98,17 @@ inline std::vector<std::string> BrokenMemoPointers(const std::string& dir) {
   return faults;
 }
 
+// The tables each index file of a run may have been built on.
+inline const std::map<std::string, std::vector<std::string>>& RunIndexTables() {
+  static const std::map<std::string, std::vector<std::string>> kTables = {
+      {"au.ntx", {"af.dbf"}},    {"au8.ntx", {"af.dbf"}},  {"au9.ntx", {"au.dbf"}},
+      {"nr.ntx", {"cs.dbf", "au.dbf"}},                     {"nr1.ntx", {"core.dbf"}},
+      {"nr2.ntx", {"cr1.dbf"}},  {"jcr.ntx", {"cr1.dbf"}}, {"word.ntx", {"words.dbf"}},
+      {"sc.ntx", {"wc10.dbf"}},
+  };
+  return kTables;
+}
+
 // The .ntx files in dir that are cut short or not true to their table.
 // `tables` names, for each index file, the tables it may have been built
 // on (the last build decides which one it is).
