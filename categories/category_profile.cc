@@ -55,9 +55,9 @@ class CategoryLookup {
 
 void AppendStructureRow(Table& s, std::string_view name, int length, std::string_view type) {
   s.Append();
-  s.Put(s.FieldIndex("FIELD_NAME"), name);
-  s.Put(s.FieldIndex("FIELD_LEN"), Number::Whole(length));
-  s.Put(s.FieldIndex("FIELD_TYPE"), type);
+  s.Put(s.NeedField("FIELD_NAME"), name);
+  s.Put(s.NeedField("FIELD_LEN"), Number::Whole(length));
+  s.Put(s.NeedField("FIELD_TYPE"), type);
 }
 
 // wc10 with one blank-counted record per category, in list order, and
@@ -75,7 +75,7 @@ Table* MakeProfileTable(Runtime& rt) {
   if (!CreateFromStructure(areas, "wc10", "temp")) return nullptr;
   Table& wc10 = *areas.Current();
   for (size_t n = 1; n <= kCategoryCount; ++n) wc10.Append();
-  const int sc = wc10.FieldIndex("SC");
+  const int sc = wc10.NeedField("SC");
   wc10.GoTo(1);
   for (size_t k = 0; k < kCategoryCount; ++k) {
     wc10.Put(sc, kCategoryNames[k]);
@@ -95,7 +95,7 @@ Counts CountCategories(Runtime& rt) {
   areas.Select(kCategoryArea);
   if (!areas.Use("wc")) return counts;
   Table& wc = *areas.Current();
-  const int field = wc.FieldIndex("WC");
+  const int field = wc.NeedField("WC");
   if (field < 0) {
     rt.Read("WC");  // raises the missing name
     return counts;
@@ -127,7 +127,7 @@ void StoreCount(Runtime& rt, Table& wc10, int field, int64_t count) {
 // blanks of their blank record.
 void StoreCounts(Runtime& rt, Table& wc10, const Counts& counts) {
   rt.areas().Select(kProfileArea);
-  const int number = wc10.FieldIndex("NUMBER");
+  const int number = wc10.NeedField("NUMBER");
   for (size_t k = 0; k < kCategoryCount; ++k) {
     if (counts[k] == 0) continue;
     wc10.GoTo(static_cast<int64_t>(k) + 1);
@@ -144,7 +144,7 @@ void WriteVector(Runtime& rt, Table& wc10) {
   out.SetAlternateFile("wc10.vec");
   out.SetAlternate("on");
   out.LineOut("*Vertices 224");
-  const int number = wc10.FieldIndex("NUMBER");
+  const int number = wc10.NeedField("NUMBER");
   const int width = wc10.Field(number).width;
   for (; !wc10.Eof(); wc10.Skip(1)) {
     out.LineOut(LTrim(Trim(Str(wc10.Num(number), width))));

@@ -20,14 +20,14 @@ class BatchLines {
       : rt_(rt),
         core_(core),
         au_(au),
-        key_field_(core.FieldIndex("NR")),
-        source_field_(core.FieldIndex("SO")),
-        short_source_field_(core.FieldIndex("J9")),
-        year_field_(core.FieldIndex("PY")),
-        volume_field_(core.FieldIndex("VL")),
-        page_field_(core.FieldIndex("BP")),
-        au_key_field_(au.FieldIndex("NR")),
-        au_name_field_(au.FieldIndex("AU")) {}
+        key_field_(core.NeedField("NR")),
+        source_field_(core.NeedField("SO")),
+        short_source_field_(core.NeedField("J9")),
+        year_field_(core.NeedField("PY")),
+        volume_field_(core.NeedField("VL")),
+        page_field_(core.NeedField("BP")),
+        au_key_field_(au.NeedField("NR")),
+        au_name_field_(au.NeedField("AU")) {}
 
   void Run() {
     for (core_.GoTop(); !core_.Eof(); core_.Skip()) {

@@ -55,10 +55,10 @@ class AddressWalk {
         line_(rt, data, {kAddressTag, kReprintTag}),
         core_(core),
         cs_(cs),
-        core_key_(core.FieldIndex("NR")),
-        cs_key_(cs.FieldIndex("NR")),
-        cs_number_(cs.FieldIndex("CSNR")),
-        cs_text_(cs.FieldIndex("CS")) {}
+        core_key_(core.NeedField("NR")),
+        cs_key_(cs.NeedField("NR")),
+        cs_number_(cs.NeedField("CSNR")),
+        cs_text_(cs.NeedField("CS")) {}
 
   void Run() {
     line_.Top();
@@ -149,10 +149,10 @@ class AddressWalk {
 // The fields of cs that the steps after the walk use.
 struct AddressFields {
   explicit AddressFields(const Table& cs)
-      : key(cs.FieldIndex("NR")),
-        number(cs.FieldIndex("CSNR")),
-        text(cs.FieldIndex("CS")),
-        country(cs.FieldIndex("COUNTRY")) {}
+      : key(cs.NeedField("NR")),
+        number(cs.NeedField("CSNR")),
+        text(cs.NeedField("CS")),
+        country(cs.NeedField("COUNTRY")) {}
   int key, number, text, country;
 };
 

@@ -24,9 +24,9 @@ uint64_t PairHash(std::string_view name, std::string_view key) {
 struct Authors {
   explicit Authors(Table* t)
       : table(t),
-        key(t->FieldIndex("NR")),
-        name(t->FieldIndex("AU")),
-        ordinal(t->FieldIndex("AUNR")) {}
+        key(t->NeedField("NR")),
+        name(t->NeedField("AU")),
+        ordinal(t->NeedField("AUNR")) {}
   Table* table;
   int key, name, ordinal;
 };
@@ -51,9 +51,9 @@ class Linker {
         key_(TrimEnd(vnr)),
         vnr_(vnr),
         n_(n),
-        csau_key_(csau.FieldIndex("NR")),
-        csau_author_(csau.FieldIndex("AFNR")),
-        csau_address_(csau.FieldIndex("CSNR")) {}
+        csau_key_(csau.NeedField("NR")),
+        csau_author_(csau.NeedField("AFNR")),
+        csau_address_(csau.NeedField("CSNR")) {}
 
   void LinkName(std::string vau) {
     WorkAreas& areas = rt_.areas();

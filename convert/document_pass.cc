@@ -47,9 +47,9 @@ constexpr std::string_view kReprintTag = "RP ";
 class DocumentPass {
  public:
   DocumentPass(Runtime& rt, Table& data, Table& core) : rt_(rt), line_(rt, data), core_(core) {
-    key_field_ = core.FieldIndex("NR");
+    key_field_ = core.NeedField("NR");
     for (size_t k = 0; k < kTagValues.size(); ++k) {
-      core_fields_[k] = core.FieldIndex(kTagValues[k].field);
+      core_fields_[k] = core.NeedField(kTagValues[k].field);
       tag_codes_[k] = TagCode(kTagValues[k].tag);
     }
   }

@@ -50,9 +50,9 @@ void AddStructureRows(Runtime& rt, std::initializer_list<StructureRow> rows) {
   rt.At();
   Table* s = rt.Need("DBAPPEND");
   if (s == nullptr) return;
-  const int name = s->FieldIndex("FIELD_NAME");
-  const int type = s->FieldIndex("FIELD_TYPE");
-  const int len = s->FieldIndex("FIELD_LEN");
+  const int name = s->NeedField("FIELD_NAME");
+  const int type = s->NeedField("FIELD_TYPE");
+  const int len = s->NeedField("FIELD_LEN");
   for (const StructureRow& row : rows) {
     s->Append();
     s->Put(name, std::string_view(row.name));

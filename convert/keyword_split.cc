@@ -40,10 +40,10 @@ class ListSplit {
  public:
   ListSplit(Runtime& rt, Table& target, const Table& core, const SplitInstance& instance)
       : rt_(rt), target_(target), source_(instance.source) {
-    source_field_ = core.FieldIndex(instance.source);
-    target_key_ = target.FieldIndex("NR");
-    item_field_ = target.FieldIndex(instance.item);
-    ordinal_field_ = target.FieldIndex(instance.ordinal);
+    source_field_ = core.NeedField(instance.source);
+    target_key_ = target.NeedField("NR");
+    item_field_ = target.NeedField(instance.item);
+    ordinal_field_ = target.NeedField(instance.ordinal);
   }
 
   // A list without separator is one item; otherwise every separator ends
@@ -104,10 +104,10 @@ void MakeCategories(Runtime& rt) {
   CopyStructureExtended(areas, "temp");
   if (!areas.Use("temp")) return;
   Table& temp = *areas.Current();
-  const int name = temp.FieldIndex("FIELD_NAME");
+  const int name = temp.NeedField("FIELD_NAME");
   temp.GoTo(2);
   temp.Put(name, std::string_view("WC"));
-  temp.Put(temp.FieldIndex("FIELD_LEN"), Number::Whole(kCategoryWidth));
+  temp.Put(temp.NeedField("FIELD_LEN"), Number::Whole(kCategoryWidth));
   temp.GoTo(3);
   temp.Put(name, std::string_view("WCNR"));
   rt.At();
@@ -140,7 +140,7 @@ void SplitKeywords(Runtime& rt) {
     for (const auto& list : kLists) {
       if (Table* target = areas.At(list.area)) splits.emplace_back(rt, *target, *core, list.instance);
     }
-    const int key_field = core->FieldIndex("NR");
+    const int key_field = core->NeedField("NR");
     std::string key;
     for (core->GoTop(); !core->Eof(); core->Skip(1)) {
       rt.Poll();

@@ -34,8 +34,8 @@ class LineCursor {
   LineCursor(Runtime& rt, Table& data, std::initializer_list<std::string_view> wanted = {})
       : rt_(rt),
         data_(data),
-        value_(data.FieldIndex("DATA")),
-        tag_(data.FieldIndex("FIELDN")),
+        value_(data.NeedField("DATA")),
+        tag_(data.NeedField("FIELDN")),
         tags_(rt.line_tags().Describe(data.RecCount()) ? &rt.line_tags() : nullptr),
         wanted_(wanted),
         count_(data.RecCount()),

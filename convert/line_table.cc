@@ -155,7 +155,7 @@ bool AppendSplitLines(Runtime& rt, Table& data, size_t read_block) {
 // The three steps one after the other, for a line table of another layout.
 void AppendThenSplit(Runtime& rt, Table& data) {
   AppendFromText(rt.areas(), kLineFile);
-  const int value = data.FieldIndex("DATA"), tag = data.FieldIndex("FIELDN");
+  const int value = data.NeedField("DATA"), tag = data.NeedField("FIELDN");
   if (value < 0 || tag < 0) return;
   for (data.GoTop(); !data.Eof(); data.Skip(1)) {
     data.Put(tag, std::string_view(Substr(data.Raw(value), 1, 3)));

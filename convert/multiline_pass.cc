@@ -74,20 +74,20 @@ struct NameTable {
 class MultiLineWalk {
  public:
   MultiLineWalk(Runtime& rt, Table& data, Table& core) : rt_(rt), line_(rt, data), core_(core) {
-    key_field_ = core.FieldIndex("NR");
+    key_field_ = core.NeedField("NR");
     for (size_t k = 0; k < kRules.size(); ++k) {
       const GroupRule& rule = kRules[k];
-      field_[k] = rule.field.empty() ? -1 : core.FieldIndex(rule.field);
-      long_field_[k] = rule.long_field.empty() ? -1 : core.FieldIndex(rule.long_field);
+      field_[k] = rule.field.empty() ? -1 : core.NeedField(rule.field);
+      long_field_[k] = rule.long_field.empty() ? -1 : core.NeedField(rule.long_field);
     }
     for (int area = kAuArea; area <= kEmArea; ++area) {
       NameTable& t = names_[static_cast<size_t>(area - kAuArea)];
       t.area = area;
       t.table = rt.areas().At(area);
       if (t.table == nullptr) continue;
-      t.key = t.table->FieldIndex("NR");
-      t.name = t.table->FieldIndex("AU");
-      t.ordinal = t.table->FieldIndex("AUNR");
+      t.key = t.table->NeedField("NR");
+      t.name = t.table->NeedField("AU");
+      t.ordinal = t.table->NeedField("AUNR");
     }
   }
 

@@ -50,13 +50,13 @@ class ReferenceWalk {
  public:
   ReferenceWalk(Runtime& rt, Table& data, Table& core, Table& cr)
       : rt_(rt), line_(rt, data, {kReferenceTag}), core_(core), cr_(cr) {
-    core_key_field_ = core.FieldIndex("NR");
-    key_field_ = cr.FieldIndex("NR");
-    cr_field_ = cr.FieldIndex("CR");
-    journal_field_ = cr.FieldIndex("JOURNALCR");
-    doi_field_ = cr.FieldIndex("DOI");
-    author_field_ = cr.FieldIndex("RAU");
-    year_field_ = cr.FieldIndex("RPY");
+    core_key_field_ = core.NeedField("NR");
+    key_field_ = cr.NeedField("NR");
+    cr_field_ = cr.NeedField("CR");
+    journal_field_ = cr.NeedField("JOURNALCR");
+    doi_field_ = cr.NeedField("DOI");
+    author_field_ = cr.NeedField("RAU");
+    year_field_ = cr.NeedField("RPY");
     cr_width_ = cr_field_ < 0 ? 0 : static_cast<size_t>(cr.Field(cr_field_).width);
   }
 

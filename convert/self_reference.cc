@@ -25,15 +25,15 @@ class SelfReferences {
       : rt_(rt),
         core_(core),
         au_(au),
-        key_field_(core.FieldIndex("NR")),
-        year_field_(core.FieldIndex("PY")),
-        source_field_(core.FieldIndex("J9")),
-        volume_field_(core.FieldIndex("VL")),
-        page_field_(core.FieldIndex("BP")),
-        cr_field_(core.FieldIndex("CR")),
-        au_key_field_(au.FieldIndex("NR")),
-        au_name_field_(au.FieldIndex("AU")),
-        au_rank_field_(au.FieldIndex("AUNR")) {}
+        key_field_(core.NeedField("NR")),
+        year_field_(core.NeedField("PY")),
+        source_field_(core.NeedField("J9")),
+        volume_field_(core.NeedField("VL")),
+        page_field_(core.NeedField("BP")),
+        cr_field_(core.NeedField("CR")),
+        au_key_field_(au.NeedField("NR")),
+        au_name_field_(au.NeedField("AU")),
+        au_rank_field_(au.NeedField("AUNR")) {}
 
   void Run() {
     for (core_.GoTop(); !core_.Eof(); core_.Skip()) {
@@ -80,8 +80,8 @@ class SelfReferences {
 
 // temp.txt: one line output per document with a filled abstract.
 void WriteAbstractLines(Runtime& rt, Table& core) {
-  const int key_field = core.FieldIndex("NR");
-  const int abstract_field = core.FieldIndex("AB");
+  const int key_field = core.NeedField("NR");
+  const int abstract_field = core.NeedField("AB");
   std::string line;
   for (core.GoTop(); !core.Eof(); core.Skip()) {
     rt.Poll();

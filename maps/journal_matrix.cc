@@ -54,9 +54,9 @@ uint64_t DocumentKey(std::string_view nr) {
 
 void AppendStructureRow(Table& s, std::string_view name, std::string_view type, int length) {
   s.Append();
-  s.Put(s.FieldIndex("FIELD_NAME"), name);
-  s.Put(s.FieldIndex("FIELD_TYPE"), type);
-  s.Put(s.FieldIndex("FIELD_LEN"), Number::Whole(length));
+  s.Put(s.NeedField("FIELD_NAME"), name);
+  s.Put(s.NeedField("FIELD_TYPE"), type);
+  s.Put(s.NeedField("FIELD_LEN"), Number::Whole(length));
 }
 
 // An empty structure table "temp" in the area, made anew; nullptr when it
@@ -88,8 +88,8 @@ Table* MakeWords(Runtime& rt) {
 std::vector<Citation> NumberJournals(Runtime& rt, Table& cr1, Table& words, Table& temp,
                                      std::vector<char>* keys) {
   rt.At();
-  const int name_field = cr1.FieldIndex("JOURNALCR"), nr_field = cr1.FieldIndex("NR");
-  const int var_field = words.FieldIndex("VAR"), word_field = words.FieldIndex("WORD");
+  const int name_field = cr1.NeedField("JOURNALCR"), nr_field = cr1.NeedField("NR");
+  const int var_field = words.NeedField("VAR"), word_field = words.NeedField("WORD");
   std::vector<Citation> citations;
   citations.reserve(static_cast<size_t>(cr1.RecCount()));
   const size_t key_width = nr_field < 0 ? 0 : static_cast<size_t>(cr1.Field(nr_field).width);
@@ -156,9 +156,9 @@ void FillMatrix(Runtime& rt, Table& core, Table& matrix, std::vector<Citation> c
   std::sort(citations.begin(), citations.end());
   std::vector<int> fields(journals + 1, -1);
   for (uint32_t k = 1; k <= journals; ++k) {
-    fields[k] = matrix.FieldIndex("V" + std::to_string(k));
+    fields[k] = matrix.NeedField("V" + std::to_string(k));
   }
-  const int nr_field = core.FieldIndex("NR");
+  const int nr_field = core.NeedField("NR");
   const Citation* all = citations.data();
   const Citation* all_end = all + citations.size();
   for (core.GoTop(); !core.Eof(); core.Skip(1)) {

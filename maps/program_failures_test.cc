@@ -8,6 +8,7 @@
 #include "maps/program.h"
 #include "tests/support/end_checks.h"
 #include "tests/support/fixture.h"
+#include "tests/support/pointer_checks.h"
 
 namespace vellorin {
 namespace {
@@ -122,8 +123,9 @@ TEST(FullDiskRun, QuitShowsOneBoxAndWritesOneMessage) {
 // The k-th write of a run fails, for every k up to 50 and every tenth
 // after, on a disk that fails every write from there and on one that is
 // full from there (overwrites still succeed). Whatever stage, file and
-// write it hits, the run ends with one message, and every table left
-// behind has a header an outside reader can trust.
+// write it hits, the run ends with one message, every table left behind
+// has a header an outside reader can trust, every memo pointer reads a
+// whole text, and every index file is whole and true to its table.
 TEST(FullDiskSweep, AnyWriteFailingEndsWithOneMessageAndTruthfulTables) {
   int last_write = 0;
   {
@@ -131,6 +133,8 @@ TEST(FullDiskSweep, AnyWriteFailingEndsWithOneMessageAndTruthfulTables) {
     const Outcome clean = RunSample(dir);
     ASSERT_EQ(clean.code, 0) << clean.error;
     ASSERT_EQ(LyingTables(dir.path()), std::vector<std::string>{});
+    ASSERT_EQ(BrokenMemoPointers(dir.path()), std::vector<std::string>{});
+    ASSERT_EQ(LyingIndexes(dir.path(), RunIndexTables()), std::vector<std::string>{});
     last_write = clean.writes;
   }
   std::vector<int> points;
@@ -147,6 +151,8 @@ TEST(FullDiskSweep, AnyWriteFailingEndsWithOneMessageAndTruthfulTables) {
       EXPECT_EQ(Messages(o.error), o.code) << how << k << ": " << o.error;
       EXPECT_EQ(o.boxes, o.code) << how << k;
       EXPECT_EQ(LyingTables(dir.path()), std::vector<std::string>{}) << how << k;
+      EXPECT_EQ(BrokenMemoPointers(dir.path()), std::vector<std::string>{}) << how << k;
+      EXPECT_EQ(LyingIndexes(dir.path(), RunIndexTables()), std::vector<std::string>{}) << how << k;
     }
   }
 }

@@ -42,8 +42,8 @@ bool GiveUp(Runtime& rt) {
 
 // The rows of the structure table now describe the cosine fields.
 void WidenStructure(Table& temp) {
-  const int len = temp.FieldIndex("FIELD_LEN");
-  const int dec = temp.FieldIndex("FIELD_DEC");
+  const int len = temp.NeedField("FIELD_LEN");
+  const int dec = temp.NeedField("FIELD_DEC");
   for (temp.GoTop(); !temp.Eof(); temp.Skip(1)) {
     temp.Put(len, Number::Whole(kCosineWidth));
     temp.Put(dec, Number::Whole(kCosineDecimals));

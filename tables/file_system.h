@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace vellorin {
 
@@ -54,6 +55,25 @@ class FileSystem {
   virtual bool Exists(const std::string& pattern) = 0;
   // Deletes exactly that name. Returns 0 or a platform code.
   virtual int Remove(const std::string& name) = 0;
+};
+
+// Removes a file as it goes out of scope, unless told to keep it: for a
+// file that is whole only once a run of steps is done, any of which may
+// unwind ("Quit" in an error box).
+class RemoveUnlessKept {
+ public:
+  RemoveUnlessKept(FileSystem& fs, std::string name) : fs_(fs), name_(std::move(name)) {}
+  ~RemoveUnlessKept() {
+    if (!kept_) fs_.Remove(name_);
+  }
+  RemoveUnlessKept(const RemoveUnlessKept&) = delete;
+  RemoveUnlessKept& operator=(const RemoveUnlessKept&) = delete;
+  void Keep() { kept_ = true; }
+
+ private:
+  FileSystem& fs_;
+  std::string name_;
+  bool kept_ = false;
 };
 
 // The real file system, rooted at a directory (the working directory when

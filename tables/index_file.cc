@@ -63,13 +63,14 @@ int IndexFile::Write() {
   std::string text = expr_.Text().substr(0, kHeaderSize - 14);
   PutU16(&header[12], static_cast<uint32_t>(text.size()));
   std::memcpy(&header[14], text.data(), text.size());
-  int rc = file_->WriteAt(0, header.data(), header.size());
+  int rc = 0;
   uint64_t at = kHeaderSize;
   keys_.Serialise([&](std::string_view piece) {
     if (rc == 0) rc = file_->WriteAt(at, piece.data(), piece.size());
     at += piece.size();
   });
   if (rc == 0) rc = file_->Truncate(at);
+  if (rc == 0) rc = file_->WriteAt(0, header.data(), header.size());
   if (rc == 0) changed_ = false;
   return rc;
 }

@@ -55,8 +55,9 @@ class IndexFile {
 
   void MarkChanged() { changed_ = true; }
   bool changed() const { return changed_; }
-  // Writes the whole file in large pieces and cuts it after the last entry.
-  // Returns 0 or the platform code of the failed write.
+  // Writes the whole file in large pieces and cuts it after the last entry;
+  // the header, which counts the entries, goes last. Returns 0 or the
+  // platform code of the failed write (the file is then no index).
   int Write();
 
  private:

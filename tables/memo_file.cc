@@ -46,6 +46,7 @@ void MemoFile::Start() {
 }
 
 int MemoFile::Append(std::string_view text, uint32_t* block) {
+  if (failure_ != 0) return failure_;
   if (!started_) Start();
   const uint64_t at = uint64_t{next_} * kBlockSize;
   const uint64_t end = pending_at_ + pending_.size();
@@ -75,17 +76,23 @@ int MemoFile::Append(std::string_view text, uint32_t* block) {
 }
 
 int MemoFile::Flush() {
+  if (failure_ != 0) return failure_;
   if (!pending_.empty()) {
-    const int rc = file_->WriteAt(pending_at_, pending_.data(), pending_.size());
+    if (int rc = file_->WriteAt(pending_at_, pending_.data(), pending_.size())) {
+      // A text cut short is no text: the file ends after the last whole one.
+      file_->Truncate(size_);
+      pending_.clear();
+      return failure_ = rc;
+    }
     size_ = std::max<uint64_t>(size_, pending_at_ + pending_.size());
     pending_.clear();
-    if (rc != 0) return rc;
   }
   if (!header_due_) return 0;
   char head[4];
   PutU32(head, next_);
+  if (int rc = file_->WriteAt(0, head, sizeof head)) return failure_ = rc;
   header_due_ = false;
-  return file_->WriteAt(0, head, sizeof head);
+  return 0;
 }
 
 }  // namespace vellorin

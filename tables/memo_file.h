@@ -11,7 +11,13 @@
 // of its first block and takes L / 512 + 1 blocks; the file is not padded.
 // The next free block is read once and kept; texts are gathered and
 // written in large pieces, with the header, at Flush() (and before any
-// read), which a closing table calls.
+// read), which the table calls before it writes records that may point at
+// them, and when it closes.
+//
+// After a failed write the file is cut back to the whole texts written
+// before it, the header keeps the next free block it had, and nothing more
+// is written: every block below the header's next free block holds what
+// was stored there.
 #ifndef VELLORIN_TABLES_MEMO_FILE_H_
 #define VELLORIN_TABLES_MEMO_FILE_H_
 
@@ -40,12 +46,12 @@ class MemoFile {
   std::string Read(uint32_t block);
 
   // Stores a non-empty text at the next free block and advances it.
-  // Returns 0 or the platform code of a write that failed on the way; on
-  // success *block is the text's first block.
+  // Returns 0 or the platform code of a write that failed on the way (or
+  // before); on success *block is the text's first block.
   int Append(std::string_view text, uint32_t* block);
 
   // Writes the gathered texts and the header's next free block. Returns 0
-  // or the platform code of the failed write.
+  // or the platform code of the failed write, again at every later call.
   int Flush();
 
   File& file() { return *file_; }
@@ -60,6 +66,7 @@ class MemoFile {
   uint64_t size_ = 0;          // the file's length, gathered bytes aside
   uint64_t pending_at_ = 0;    // where the gathered bytes go
   std::string pending_;
+  int failure_ = 0;            // the platform code of the failed write
 };
 
 }  // namespace vellorin

@@ -133,6 +133,7 @@ void RecordStore::Flush() {
     ForgetChanges();
     return;
   }
+  if ((!marks_.empty() || dirty_count_ > 0) && WriteFirstFailed()) return;
   if (!marks_.empty()) {
     std::vector<uint32_t> marks;
     marks.swap(marks_);
@@ -172,6 +173,21 @@ void RecordStore::WriteFailed(int rc) {
   failed_ = true;
   ForgetChanges();
   on_write_error_(rc);
+}
+
+void RecordStore::WriteFirst(std::function<int()> write, std::function<void(int)> on_failure) {
+  write_first_ = std::move(write);
+  on_write_first_error_ = std::move(on_failure);
+}
+
+bool RecordStore::WriteFirstFailed() {
+  if (!write_first_) return false;
+  const int rc = write_first_();
+  if (rc == 0) return false;
+  failed_ = true;
+  ForgetChanges();
+  on_write_first_error_(rc);
+  return true;
 }
 
 void RecordStore::ForgetChanges() {

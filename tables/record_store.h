@@ -16,6 +16,10 @@
 // After its first failed write the store writes nothing more: the file
 // then ends at the last write that succeeded, with no record beyond a gap,
 // so whatever whole records it holds were written whole, in order.
+//
+// A write that must reach the disk before any record does (the memo texts
+// the records point to) is given to WriteFirst(); when it fails, the store
+// stops as after a failed write of its own.
 #ifndef VELLORIN_TABLES_RECORD_STORE_H_
 #define VELLORIN_TABLES_RECORD_STORE_H_
 
@@ -56,6 +60,9 @@ class RecordStore {
   void Flush();
   // Forgets the window without writing it (the file was rewritten below).
   void Drop();
+  // `write` runs before each write of the store's and returns 0 or a
+  // platform code; a code stops the store and goes to `on_failure`.
+  void WriteFirst(std::function<int()> write, std::function<void(int)> on_failure);
 
  private:
   uint64_t OffsetOf(uint32_t recno) const {
@@ -67,6 +74,7 @@ class RecordStore {
   void MarkDirty(uint32_t slot);
   void ForgetChanges();
   void WriteFailed(int rc);
+  bool WriteFirstFailed();
 
   File& file_;
   const uint32_t header_length_;
@@ -75,6 +83,8 @@ class RecordStore {
   const uint32_t window_records_;  // records of a streaming window
   const uint32_t flush_records_;   // changed records that trigger a flush
   std::function<void(int)> on_write_error_;
+  std::function<int()> write_first_;
+  std::function<void(int)> on_write_first_error_;
   bool whole_ = false;  // the window holds every record from 1 on
   uint32_t ahead_ = 1;  // records the next forward read of a walk takes
   std::vector<char> window_;

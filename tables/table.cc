@@ -17,6 +17,7 @@ constexpr int kReadFailure = 1010;
 constexpr int kWriteFailure = 1011;
 constexpr int kCorrupt = 1012;
 constexpr int kArgument = 1014;
+constexpr int kVariableMissing = 1003;
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
@@ -49,7 +50,13 @@ bool Table::Create(TableEnv& env, std::string name, const std::vector<FieldDef>&
     return false;
   }
   file.reset();
-  if (layout.has_memo) return CreateMemo(env, WithExtension(name, ".dbt"));
+  if (!layout.has_memo) return true;
+  // A table with memo fields is no table without its memo file: readers
+  // refuse it. Whether the memo is given up or "Quit" unwinds from its
+  // box, the table file goes too.
+  RemoveUnlessKept table_file(env.fs, name);
+  if (!CreateMemo(env, WithExtension(name, ".dbt"))) return false;
+  table_file.Keep();
   return true;
 }
 
@@ -148,6 +155,11 @@ Table::Table(TableEnv env, std::string file_name, std::unique_ptr<File> file,
   cur_ = record_.data();
   store_ = std::make_unique<RecordStore>(*file_, layout_.header_length, layout_.record_length,
                                          [this](int rc) { WriteFailed(file_name_, rc); });
+  // No record reaches the disk before the texts it points to.
+  if (memo_ != nullptr) {
+    store_->WriteFirst([this] { return memo_ != nullptr ? memo_->Flush() : 0; },
+                       [this](int rc) { MemoFailed(rc); });
+  }
 }
 
 Table::~Table() {
@@ -165,11 +177,13 @@ void Table::Close() {
   FlushRecord();
   store_->Flush();
   if (memo_ != nullptr) {
-    if (int rc = memo_->Flush()) WriteFailed(memo_name_, rc);
+    if (int rc = memo_->Flush()) MemoFailed(rc);
   }
   CloseIndex();
-  if (header_due_) EndFile();
+  const uint32_t kept = header_due_ ? EndFile() : Count32();
   header_due_ = false;
+  if (write_failed_) RemoveIndexesPast(kept);
+  written_indexes_.clear();
   store_.reset();
   memo_.reset();
   file_.reset();
@@ -183,12 +197,14 @@ void Table::Close() {
 // The header after appends or a pack: it counts the whole records the file
 // holds, which after a failed write may be fewer than the table had, so no
 // reader trusting it reads past the end.
-void Table::EndFile() {
+uint32_t Table::EndFile() {
   const uint32_t count = std::min(Count32(), WholeRecordsOnDisk());
   if (int rc = WriteHeader(count)) {
-    CutToHeaderCount();
+    const uint32_t kept = CutToHeaderCount();
     WriteFailed(file_name_, rc);
+    return kept;
   }
+  return count;
 }
 
 // Writes the header's date and record count and ends the file after
@@ -215,16 +231,27 @@ uint32_t Table::WholeRecordsOnDisk() {
 // header on disk already counts, so it tells the truth all the same. (A
 // disk that refuses to overwrite a header in place, a copy-on-write one
 // that is full, still lets a file shrink.)
-void Table::CutToHeaderCount() {
+uint32_t Table::CutToHeaderCount() {
   char count[4];
   size_t got = 0;
-  if (file_->ReadAt(4, count, sizeof count, &got) != 0 || got != sizeof count) return;
+  if (file_->ReadAt(4, count, sizeof count, &got) != 0 || got != sizeof count) return 0;
   const uint32_t claimed = GetU32(count);
-  if (claimed > WholeRecordsOnDisk()) return;
+  const uint32_t whole = WholeRecordsOnDisk();
+  if (claimed > whole) return whole;
   file_->Truncate(layout_.header_length + uint64_t{claimed} * layout_.record_length);
+  return claimed;
+}
+
+// The memo file stops at its first failed write, and every later write
+// meets the same failure: it is told once.
+void Table::MemoFailed(int platform) {
+  if (memo_failed_) return;
+  memo_failed_ = true;
+  WriteFailed(memo_name_, platform);
 }
 
 void Table::WriteFailed(const std::string& file, int platform) {
+  write_failed_ = true;
   if (closing_) {
     if (close_failure_code_ == 0) {
       close_failure_file_ = file;
@@ -244,6 +271,23 @@ int Table::FieldIndex(std::string_view name) const {
     if (same) return f;
   }
   return -1;
+}
+
+int Table::NeedField(std::string_view name) const {
+  while (true) {
+    const int f = FieldIndex(name);
+    if (f >= 0) return f;
+    std::string upper(name);
+    for (char& c : upper) c = Upper(c);
+    Answer a = env_.sink.Raise(
+        NamedFailure("BASE", kVariableMissing, kNoVariable, std::move(upper), true, false));
+    if (a != Answer::kRetry) return -1;
+  }
+}
+
+const FieldDef& Table::Field(int f) const {
+  static const FieldDef kNoField{};
+  return IsField(f) ? layout_.fields[f] : kNoField;
 }
 
 }  // namespace vellorin

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,18 +56,29 @@ class Table {
   // and index files. Later calls do nothing; a closed table takes no other
   // call. A write that fails on the way is raised once everything is
   // closed, so a "Quit" leaves no half-closed table behind; the header then
-  // counts the whole records the file holds, not the records appended.
+  // counts the whole records the file holds, not the records appended, and
+  // an index file that would not be whole and true to it is removed.
   void Close();
 
   const std::string& FileName() const { return file_name_; }  // "core.dbf"
   const std::string& Alias() const { return alias_; }         // "CORE"
 
   // --- fields ---
+  // A position that names no field (the -1 of a look-up that found none)
+  // is no field of any operation below: it reads as blank and an empty
+  // definition, and writing it changes nothing. So no look-up that was
+  // given up can reach past the record.
   int FieldCount() const { return static_cast<int>(layout_.fields.size()); }
-  const FieldDef& Field(int f) const { return layout_.fields[f]; }
+  bool IsField(int f) const { return f >= 0 && f < FieldCount(); }
+  const FieldDef& Field(int f) const;
   const std::vector<FieldDef>& Fields() const { return layout_.fields; }
   // Position of the named field, any letter case; -1 when there is none.
   int FieldIndex(std::string_view name) const;
+  // The same for a name that a stage reads or assigns as this table's
+  // field: when there is none, the failure of a name that is neither a
+  // field nor a variable ("Variable does not exist", "BASE" 1003, the name
+  // in upper case), whose "Retry" looks again; -1 when given up.
+  int NeedField(std::string_view name) const;
   uint32_t RecordLength() const { return layout_.record_length; }
 
   // --- position, in the current order (record numbers or the index) ---
@@ -171,19 +183,22 @@ class Table {
   // The current record as bytes that may be changed.
   char* Own();
   void CloseIndex();
+  void WriteIndex();
+  void RemoveIndexesPast(uint32_t count);
   bool MakeIndex(std::string name, const KeyExpr& key, std::vector<char>* known_keys);
   std::unique_ptr<IndexFile> BuildIndex(std::string name, std::unique_ptr<File> file,
                                         const KeyExpr& key, int field,
                                         std::vector<char>* known_keys);
   int WriteHeader(uint32_t count);
-  void EndFile();
+  uint32_t EndFile();
   uint32_t WholeRecordsOnDisk();
-  void CutToHeaderCount();
+  uint32_t CutToHeaderCount();
   void PackRecords(MemoFile* new_memo, uint32_t* kept);
   void CopyMemos(MemoFile& to);
   std::unique_ptr<MemoFile> StartNewMemo(std::string* temp_name);
   void ReplaceMemo(std::unique_ptr<MemoFile> temp, const std::string& temp_name);
   void WriteFailed(const std::string& file, int platform);
+  void MemoFailed(int platform);
   void DataTypeError(int f);
 
   TableEnv env_;
@@ -208,6 +223,10 @@ class Table {
   bool dirty_ = false;       // record_ differs from the file
   bool appended_ = false;    // record_ is new, not yet in the index
   bool header_due_ = false;  // records were appended or dropped
+  bool memo_failed_ = false;  // the memo file's failure has been raised
+  bool write_failed_ = false;  // a write of the table's files has failed
+  // The index files written while open, each with the records it covers.
+  std::map<std::string, uint32_t> written_indexes_;
   bool closing_ = false;      // failures wait for the end of Close()
   std::string close_failure_file_;
   int close_failure_code_ = 0;

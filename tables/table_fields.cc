@@ -42,10 +42,12 @@ double ParseStored(std::string_view s) {
 }  // namespace
 
 std::string_view Table::Raw(int f) const {
+  if (!IsField(f)) return {};
   return std::string_view(cur_ + layout_.offsets[f], static_cast<size_t>(layout_.fields[f].width));
 }
 
 std::string Table::Text(int f) {
+  if (!IsField(f)) return "";
   if (layout_.fields[f].type != 'M') return std::string(Raw(f));
   std::string_view ref = Raw(f);
   if (memo_ == nullptr || ref.find_first_not_of(' ') == std::string_view::npos) return "";
@@ -54,18 +56,18 @@ std::string Table::Text(int f) {
 }
 
 Number Table::Num(int f) const {
-  const FieldDef& field = layout_.fields[f];
+  const FieldDef& field = Field(f);
   if (field.type != 'N') return Number::Whole(0);
   return Number::FromField(ParseStored(Raw(f)), field.width, field.decimals);
 }
 
 Value Table::Get(int f) {
-  if (layout_.fields[f].type == 'N') return Num(f);
+  if (Field(f).type == 'N') return Num(f);
   return Text(f);
 }
 
 void Table::PutRaw(int f, std::string_view bytes) {
-  if (AtPhantom()) return;
+  if (AtPhantom() || !IsField(f)) return;
   const size_t width = static_cast<size_t>(layout_.fields[f].width);
   const size_t n = std::min(width, bytes.size());
   // A field given the bytes it holds leaves the record as it is: a stage
@@ -92,7 +94,7 @@ void Table::PutData(std::string_view bytes) {
 }
 
 void Table::Put(int f, std::string_view text) {
-  if (AtPhantom()) return;
+  if (AtPhantom() || !IsField(f)) return;
   switch (layout_.fields[f].type) {
     case 'C': PutRaw(f, text); break;
     case 'M': StoreMemo(f, text); break;
@@ -101,7 +103,7 @@ void Table::Put(int f, std::string_view text) {
 }
 
 void Table::Put(int f, const Number& number) {
-  if (AtPhantom()) return;
+  if (AtPhantom() || !IsField(f)) return;
   const FieldDef& field = layout_.fields[f];
   if (field.type != 'N') {
     DataTypeError(f);
@@ -130,7 +132,7 @@ void Table::StoreMemo(int f, std::string_view text) {
   }
   uint32_t block = 0;
   if (int rc = memo_->Append(text, &block)) {
-    WriteFailed(memo_name_, rc);
+    MemoFailed(rc);
     return;
   }
   PutRaw(f, FormatBlockRef(block, layout_.fields[f].width));

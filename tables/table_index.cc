@@ -6,7 +6,6 @@ namespace {
 
 constexpr int kIndexCreate = 1006;
 constexpr int kNotIndexed = 1201;
-constexpr int kVariableMissing = 1003;
 
 }  // namespace
 
@@ -25,13 +24,9 @@ bool Table::CreateIndexFromKeys(std::string name, std::string_view key_expressio
 
 bool Table::MakeIndex(std::string name, const KeyExpr& key, std::vector<char>* known_keys) {
   FlushRecord();
-  const int field = FieldIndex(key.field);
-  if (field < 0) {
-    // The key names no field of this table: the same failure as reading an
-    // unknown name.
-    env_.sink.Raise(NamedFailure("BASE", kVariableMissing, kNoVariable, key.field, true, false));
-    return false;
-  }
+  // A key that names no field of this table is read as an unknown name.
+  const int field = NeedField(key.field);
+  if (field < 0) return false;
   name = WithDefaultExtension(name, ".ntx");
   // Rebuilding the open index under its own name: our own hold on the file
   // would refuse the create.
@@ -42,11 +37,39 @@ bool Table::MakeIndex(std::string name, const KeyExpr& key, std::vector<char>* k
         FileFailure("DBFNTX", kIndexCreate, kCreateError, name, rc, true, true, "DBCREATEINDEX"));
     if (a != Answer::kRetry) return false;
   }
+  // Until its entries are written the new file is no index; unwinding
+  // before then leaves none.
+  RemoveUnlessKept new_file(env_.fs, name);
   CloseIndex();
   index_ = BuildIndex(std::move(name), std::move(file), key, field, known_keys);
-  if (int rc = index_->Write()) WriteFailed(index_->name(), rc);
+  new_file.Keep();
+  WriteIndex();
   GoTop();
   return true;
+}
+
+// An index file on disk is whole and true to the table, or it is not
+// there: after a failed write of the table its records on disk may not be
+// the ones the entries describe, and a file that could not be written
+// whole is removed.
+void Table::WriteIndex() {
+  const std::string name = index_->name();
+  const int rc = write_failed_ ? 0 : index_->Write();
+  if (!write_failed_ && rc == 0) {
+    written_indexes_[name] = static_cast<uint32_t>(index_->keys().size());
+    return;
+  }
+  env_.fs.Remove(name);
+  written_indexes_.erase(name);
+  if (rc != 0) WriteFailed(name, rc);
+}
+
+// The index files written while the table was open that cover more
+// records than it keeps as it closes after a failed write.
+void Table::RemoveIndexesPast(uint32_t count) {
+  for (const auto& [name, covered] : written_indexes_) {
+    if (covered > count) env_.fs.Remove(name);
+  }
 }
 
 std::unique_ptr<IndexFile> Table::BuildIndex(std::string name, std::unique_ptr<File> file,
@@ -70,9 +93,7 @@ std::unique_ptr<IndexFile> Table::BuildIndex(std::string name, std::unique_ptr<F
 
 void Table::CloseIndex() {
   if (index_ == nullptr) return;
-  if (index_->changed()) {
-    if (int rc = index_->Write()) WriteFailed(index_->name(), rc);
-  }
+  if (index_->changed()) WriteIndex();
   index_.reset();
 }
 

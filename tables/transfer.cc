@@ -18,8 +18,8 @@ std::vector<FieldDef> StructureFields() {
 
 // The field definitions held in an open structure table.
 std::vector<FieldDef> ReadStructure(Table& s) {
-  const int name = s.FieldIndex("FIELD_NAME"), type = s.FieldIndex("FIELD_TYPE");
-  const int len = s.FieldIndex("FIELD_LEN"), dec = s.FieldIndex("FIELD_DEC");
+  const int name = s.NeedField("FIELD_NAME"), type = s.NeedField("FIELD_TYPE");
+  const int len = s.NeedField("FIELD_LEN"), dec = s.NeedField("FIELD_DEC");
   std::vector<FieldDef> fields;
   for (int64_t r = 1; r <= s.RecCount(); ++r) {
     s.GoTo(r);

@@ -9,6 +9,7 @@
 
 #include "tests/support/end_checks.h"
 #include "tests/support/fixture.h"
+#include "tests/support/pointer_checks.h"
 #include "tests/terminal_session.h"
 
 namespace vellorin {
@@ -18,13 +19,14 @@ const std::string kBinary = VELLORIN_BINARY;
 const std::string kSample = std::string(VELLORIN_SOURCE_DIR) + "/examples/data.txt";
 
 // A shell command that runs `run` in dir/disk, a tmpfs of `kb` KB holding
-// the bundled sample, and then copies the tables it left to dir/out.
+// the bundled sample, and then copies the tables, memo and index files it
+// left to dir/out.
 std::string OnSmallDisk(const TempDir& dir, int kb, const std::string& run) {
   std::filesystem::create_directory(dir.File("disk"));
   std::filesystem::create_directory(dir.File("out"));
   return "unshare -m sh -c \"mount -t tmpfs -o size=" + std::to_string(kb) + "k tmpfs '" +
          dir.File("disk") + "' && cd '" + dir.File("disk") + "' && cp '" + kSample +
-         "' data.txt && { " + run + "; code=\\$?; cp *.dbf ../out/ 2>/dev/null; exit \\$code; }\"";
+         "' data.txt && { " + run + "; code=\\$?; cp *.dbf *.dbt *.ntx ../out/ 2>/dev/null; exit \\$code; }\"";
 }
 
 bool CanMountSmallDisk() {
@@ -35,8 +37,9 @@ bool CanMountSmallDisk() {
 }
 
 // Disks from too small for the first table to roomy enough for the whole
-// run: wherever the disk fills, one message, and tables that tell the
-// truth about what they hold.
+// run: wherever the disk fills, one message, tables that tell the truth
+// about what they hold, memo pointers that read whole texts, and index
+// files that are whole and true to their tables.
 TEST(FullDiskThroughPipe, EveryDiskSizeEndsWithOneMessageAndTruthfulTables) {
   if (!CanMountSmallDisk()) GTEST_SKIP() << "no tmpfs can be mounted here";
   int failed = 0;
@@ -50,6 +53,9 @@ TEST(FullDiskThroughPipe, EveryDiskSizeEndsWithOneMessageAndTruthfulTables) {
     const std::string error = dir.Read(".stderr");
     EXPECT_EQ(Messages(error), code) << kb << " KB: " << error;
     EXPECT_EQ(LyingTables(dir.File("out")), std::vector<std::string>{}) << kb << " KB";
+    EXPECT_EQ(BrokenMemoPointers(dir.File("out")), std::vector<std::string>{}) << kb << " KB";
+    EXPECT_EQ(LyingIndexes(dir.File("out"), RunIndexTables()), std::vector<std::string>{})
+        << kb << " KB";
     failed += code;
   }
   EXPECT_GT(failed, 10) << "the disks were not small enough to fill";
