@@ -123,7 +123,7 @@ TEST(FullDiskRun, QuitShowsOneBoxAndWritesOneMessage) {
 // The k-th write of a run fails, for every k up to 50 and every tenth
 // after, on a disk that fails every write from there and on one that is
 // full from there (overwrites still succeed). Whatever stage, file and
-// write it hits, the run ends with one message, every table left behind
+// write it hits, the run ends in one box and one message, every table left behind
 // has a header an outside reader can trust, every memo pointer reads a
 // whole text, and every index file is whole and true to its table.
 TEST(FullDiskSweep, AnyWriteFailingEndsWithOneMessageAndTruthfulTables) {
@@ -146,10 +146,10 @@ TEST(FullDiskSweep, AnyWriteFailingEndsWithOneMessageAndTruthfulTables) {
     for (int k : points) {
       TempDir dir;
       const Outcome o = RunSample(dir, fault, k);
-      // 0 where the failure is answered silently (a channel or plain file).
-      ASSERT_TRUE(o.code == 1 || o.code == 0) << how << k << ": code " << o.code;
-      EXPECT_EQ(Messages(o.error), o.code) << how << k << ": " << o.error;
-      EXPECT_EQ(o.boxes, o.code) << how << k;
+      // Every file the run writes reports its failure: none passes unseen.
+      ASSERT_EQ(o.code, 1) << how << k << ": " << o.error;
+      EXPECT_EQ(Messages(o.error), 1) << how << k << ": " << o.error;
+      EXPECT_EQ(o.boxes, 1) << how << k;
       EXPECT_EQ(LyingTables(dir.path()), std::vector<std::string>{}) << how << k;
       EXPECT_EQ(BrokenMemoPointers(dir.path()), std::vector<std::string>{}) << how << k;
       EXPECT_EQ(LyingIndexes(dir.path(), RunIndexTables()), std::vector<std::string>{}) << how << k;
