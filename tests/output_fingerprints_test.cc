@@ -1,0 +1,135 @@
+// Every file a run leaves, byte for byte: the built program is run on the
+// bundled sample, on synthetic exports (a normal end at two thresholds, and
+// the early end past 1024 journals) and, where they are at hand, on the
+// real exports, and a fingerprint of each output is held against the one
+// recorded in tests/fingerprints/. A change that moves a single byte of any
+// table, memo, index or text file shows here, so work on how the outputs
+// are made (speed, memory) can prove that what they hold is unchanged.
+//
+// The date in a table's header (bytes 1-3) is left out of its fingerprint.
+// After a deliberate change of the outputs, record them anew with
+//   VELLORIN_RECORD_FINGERPRINTS=1 build/tests_tests --gtest_filter='OutputFingerprints.*'
+// and say in the commit why they changed.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/fixture.h"
+#include "tests/support/shell.h"
+#include "tests/support/synthetic_export.h"
+
+namespace vellorin {
+namespace {
+
+const std::string kBinary = VELLORIN_BINARY;
+const std::string kSource = VELLORIN_SOURCE_DIR;
+const std::string kRecorded = kSource + "/tests/fingerprints";
+
+// Keys through a pipe: the introduction, the threshold, the conversion's
+// introduction, and one key for whatever ends the maps.
+constexpr const char* kTenth = "k.1kd";
+constexpr const char* kZero = "k\\rkd";
+
+// FNV-1a, 64 bits: a change of any byte changes it.
+uint64_t Fingerprint(const std::string& bytes) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : bytes) {
+    h ^= c;
+    h *= 0x100000001b3ull;
+  }
+  return h;
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// "name size fingerprint" for every file the run left, in name order, then
+// the exit code and the standard error stream's fingerprint.
+std::string Describe(const TempDir& dir, int exit_code) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = e.path().filename().string();
+    if (name != "data.txt" && name != ".stderr") names.insert(name);
+  }
+  std::ostringstream out;
+  for (const std::string& name : names) {
+    std::string bytes = ReadAll(dir.File(name));
+    if (name.ends_with(".dbf") && bytes.size() >= 4) bytes.replace(1, 3, "\0\0\0", 3);
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Fingerprint(bytes)));
+    out << name << ' ' << bytes.size() << ' ' << hex << '\n';
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx",
+                static_cast<unsigned long long>(Fingerprint(dir.Read(".stderr"))));
+  out << "exit " << exit_code << " stderr " << hex << '\n';
+  return out.str();
+}
+
+int Run(const TempDir& dir, const char* keys) {
+  int status = 0;
+  Shell("cd '" + dir.path() + "' && printf '" + keys + "' | '" + kBinary +
+            "' >/dev/null 2>.stderr",
+        &status);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs the export and holds what it leaves against the recorded case, or
+// records it when asked to.
+void Check(const std::string& name, const std::string& export_bytes, const char* keys) {
+  TempDir dir;
+  dir.Write("data.txt", export_bytes);
+  const std::string got = Describe(dir, Run(dir, keys));
+  const std::string file = kRecorded + "/" + name + ".txt";
+  if (std::getenv("VELLORIN_RECORD_FINGERPRINTS") != nullptr) {
+    std::filesystem::create_directories(kRecorded);
+    std::ofstream(file, std::ios::binary) << got;
+    return;
+  }
+  ASSERT_TRUE(std::filesystem::exists(file)) << "nothing recorded for " << name;
+  EXPECT_EQ(got, ReadAll(file)) << name;
+}
+
+TEST(OutputFingerprints, BundledSample) {
+  const std::string sample = ReadAll(kSource + "/examples/data.txt");
+  Check("sample-tenth", sample, kTenth);
+  Check("sample-zero", sample, kZero);
+}
+
+TEST(OutputFingerprints, SyntheticExports) {
+  Check("synthetic-crlf-tenth", SyntheticExport({.records = 600, .seed = 11}), kTenth);
+  Check("synthetic-lf-zero", SyntheticExport({.records = 600, .seed = 12, .lf = true}), kZero);
+  // Every journal cited twice is kept at 0: past 1024 the run ends early.
+  Check("synthetic-too-many-journals",
+        SyntheticExport({.records = 1500, .seed = 13, .journals = 4000}), kZero);
+}
+
+TEST(OutputFingerprints, RealExports) {
+  const std::string root = kSource + "/../shared/testdata/real";
+  int ran = 0;
+  for (const char* folder :
+       {"tr-metaknowledge-many500", "cl-crlf-traffic856", "cl-concat950-nocr"}) {
+    const std::string file = root + "/" + folder + "/data.txt";
+    if (!std::filesystem::exists(file)) continue;
+    ++ran;
+    const std::string bytes = ReadAll(file);
+    Check(std::string("real-") + folder + "-tenth", bytes, kTenth);
+    Check(std::string("real-") + folder + "-zero", bytes, kZero);
+  }
+  if (ran == 0) GTEST_SKIP() << "no real exports under " << root;
+}
+
+}  // namespace
+}  // namespace vellorin
