@@ -9,7 +9,7 @@ SAMPLE ?= scratch/sample
 # Extra options for the CMake configure step, e.g. -DVELLORIN_TESTS=OFF.
 CMAKE_FLAGS ?=
 
-.PHONY: all build program configure test sample install bench deps deps-build clean
+.PHONY: all build program configure test test-sanitized sample install bench deps deps-build clean
 
 all: build
 
@@ -36,6 +36,17 @@ test: deps build
 	cd $(BUILD) && { ctest --output-on-failure --no-tests=error -j$(JOBS); status=$$?; \
 	  $(CURDIR)/tests/support/skip_reasons.sh Testing/Temporary/LastTest.log; exit $$status; }
 
+# Every test once more, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer in a folder of its own ($(BUILD)-sanitized),
+# warnings as errors. CI runs it after `make test`.
+SANITIZED ?= $(BUILD)-sanitized
+test-sanitized: deps
+	cmake -S . -B $(SANITIZED) -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DVELLORIN_SANITIZE=ON -DVELLORIN_WERROR=ON $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(SANITIZED) -j$(JOBS)
+	cd $(SANITIZED) && { ctest --output-on-failure --no-tests=error -j$(JOBS); status=$$?; \
+	  $(CURDIR)/tests/support/skip_reasons.sh Testing/Temporary/LastTest.log; exit $$status; }
+
 # Builds the program alone and runs it on the bundled sample export in a
 # scratch folder ($(SAMPLE)), where its output files stay. The folder is
 # started afresh: whatever an earlier run left there goes first.
@@ -47,9 +58,12 @@ sample: program
 
 # Puts the program on the PATH: $(PREFIX)/bin/vellorin. It builds the
 # program only when there is none, so `sudo make install` after a build
-# leaves the build folder alone.
+# leaves the build folder alone. The list of installed files that CMake
+# keeps in the build folder belongs to whoever installed last (root, after
+# sudo), so it is removed first and made anew.
 install:
 	@[ -x $(BUILD)/vellorin ] || $(MAKE) --no-print-directory program
+	@rm -f $(BUILD)/install_manifest.txt
 	cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
 # Builds and runs the benchmarks.
@@ -58,4 +72,4 @@ bench: build
 	@for b in $(BUILD)/*_bench; do echo "== $$b"; $$b || exit 1; done
 
 clean:
-	rm -rf $(BUILD) scratch
+	rm -rf $(BUILD) $(SANITIZED) scratch

@@ -19,6 +19,7 @@
 #include "tables/failure.h"
 #include "tables/file_system.h"
 #include "tables/table_env.h"
+#include "tests/support/temp_dir.h"
 
 namespace vellorin {
 
@@ -42,19 +43,6 @@ class RecordingSink : public FailureSink {
   std::vector<Failure> raised;
   std::deque<Answer> script;
   std::function<void(const Failure&)> on_raise;
-};
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vellorin-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
 };
 
 class TableTest : public ::testing::Test {
