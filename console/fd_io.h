@@ -1,8 +1,10 @@
-// Small POSIX helpers shared by the terminal and stream drivers: waiting
-// for input on a descriptor and writing a whole buffer.
+// Small POSIX helpers shared by the terminal and stream drivers and the
+// program's entry: the standard streams made safe at start, waiting for
+// input on a descriptor, and writing a whole buffer.
 #ifndef VELLORIN_CONSOLE_FD_IO_H_
 #define VELLORIN_CONSOLE_FD_IO_H_
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -12,6 +14,25 @@
 #include "console/break_key.h"
 
 namespace vellorin {
+
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed. A
+// program started with one of them closed (by a scheduler or a service
+// manager) would otherwise give that descriptor to the first file it
+// opens, and write its screens, or its final message, into a table.
+// False when one stays closed. Call before any file is opened.
+[[nodiscard]] inline bool OpenClosedStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // Every lower descriptor is open by now, so this one is the lowest
+    // free: open() gives it.
+    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened != fd) {
+      if (opened >= 0) close(opened);
+      return false;
+    }
+  }
+  return true;
+}
 
 // True when fd has input (or an end or error that read() will report)
 // within timeout_ms; -1 waits without limit.
