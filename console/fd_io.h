@@ -48,16 +48,26 @@ inline bool WaitReadable(int fd, int timeout_ms) {
   }
 }
 
-// Writes every byte unless the descriptor fails; false when it did.
-inline bool WriteAll(int fd, std::string_view bytes) {
+// Writes every byte unless the descriptor fails. Returns 0, or the error
+// of the write that failed (EPIPE when the reader has gone).
+[[nodiscard]] inline int WriteAll(int fd, std::string_view bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A descriptor left non-blocking by whoever started the program:
+      // wait until it takes more (or reports its error to the write).
+      pollfd p{fd, POLLOUT, 0};
+      if (poll(&p, 1, -1) < 0 && errno != EINTR) return errno;
+    } else {
+      return n < 0 ? errno : EIO;
+    }
   }
-  return true;
+  return 0;
 }
 
 }  // namespace vellorin

@@ -171,6 +171,20 @@ TEST(StartupThroughPipe, ClosedStandardStreamsAreNeverATable) {
   }
 }
 
+// A standard output that fails otherwise than by its reader going away (a
+// full disk) ends the run at its first screen, with code 1, as a signal
+// ends it: nothing goes on unseen.
+TEST(StartupThroughPipe, AnOutputThatFailsEndsTheRun) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TempDir dir;
+  std::filesystem::copy_file(kSample, dir.File("data.txt"));
+  const std::string code = Shell("cd '" + dir.path() + "' && { printf 'x0.1\\rxxxxxx' | '" +
+                                 kBinary + "' >/dev/full 2>.stderr; echo $?; }");
+  EXPECT_EQ(code, "1\n");
+  EXPECT_EQ(dir.Read(".stderr").substr(0, 16), "\r\nCancelled at: ");
+  EXPECT_FALSE(dir.Has("temp.mem"));  // the introduction was the end
+}
+
 TEST(StartupThroughPipe, InterruptSignalIsTheCancelKey) {
   TempDir dir;
   // Ctrl-C while standard input is a pipe reaches the program as SIGINT.
