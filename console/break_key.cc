@@ -24,7 +24,7 @@ extern "C" void OnEndSignal(int sig) {
 void Install(int sig, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
-  action.sa_flags = 0;  // no SA_RESTART: a blocked read returns EINTR
+  action.sa_flags = handler == SIG_IGN ? 0 : SA_RESTART;
   action.sa_mask = EndSignals();  // one handler at a time
   sigaction(sig, &action, nullptr);
 }

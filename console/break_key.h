@@ -12,11 +12,12 @@
 
 namespace vellorin {
 
-// Installs the handlers (without SA_RESTART, so a blocked read returns).
-// Once a signal has come, the run is ending, and further signals only
-// wait with it: a second SIGTERM, SIGHUP or break never cuts the closing
-// of the tables short, and the run's message and exit code stay those of
-// its first end.
+// Installs the handlers, with SA_RESTART: no call but a wait for input is
+// cut short by a signal, and every wait for input goes through
+// WaitReadable (fd_io.h), which a signal always ends. Once a signal has
+// come, the run is ending, and further signals only wait with it: a
+// second SIGTERM, SIGHUP or break never cuts the closing of the tables
+// short, and the run's message and exit code stay those of its first end.
 void InstallSignalHandlers();
 // The signal that ends the run: the first of SIGINT, SIGTERM and SIGHUP
 // that came, 0 while none did. It stays: the run is ending.
@@ -26,7 +27,7 @@ int EndSignal();
 bool HungUp();
 // True once a signal has come: a wait for input returns.
 inline bool SignalPending() { return EndSignal() != 0; }
-// The signals above.
+// The signals above, for a wait that lets them in only while it waits.
 sigset_t EndSignals();
 
 }  // namespace vellorin

@@ -6,6 +6,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,17 +37,22 @@ namespace vellorin {
 }
 
 // True when fd has input (or an end or error that read() will report)
-// within timeout_ms; -1 waits without limit.
+// within timeout_ms, or when a signal has come (SignalPending()); -1 waits
+// without limit. The signals are held off from the look at their flag to
+// the wait, which lets them in: one that comes just before the wait still
+// ends it.
 inline bool WaitReadable(int fd, int timeout_ms) {
+  const sigset_t signals = EndSignals();
+  sigset_t open_mask;
+  pthread_sigmask(SIG_BLOCK, &signals, &open_mask);
   pollfd p{fd, POLLIN, 0};
-  for (;;) {
-    const int n = poll(&p, 1, timeout_ms);
-    if (n > 0) return true;
-    if (n == 0) return false;
-    // An interrupted wait returns, so a break or a termination can be
-    // taken at once.
-    if (errno != EINTR || SignalPending()) return true;
-  }
+  const timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+  int n;
+  do {
+    n = SignalPending() ? 1 : ppoll(&p, 1, timeout_ms < 0 ? nullptr : &limit, &open_mask);
+  } while (n < 0 && errno == EINTR);
+  pthread_sigmask(SIG_SETMASK, &open_mask, nullptr);
+  return n != 0;
 }
 
 // Writes every byte unless the descriptor fails. Returns 0, or the error

@@ -79,22 +79,20 @@ class StreamKeys : public KeyInput {
         return b;  // 0x1B is the Esc key's own code
       }
       if (eof_) return kKeyEof;
-      if (!wait && !WaitReadable(fd_, 0)) return std::nullopt;
+      if (!WaitReadable(fd_, wait ? -1 : 0)) return std::nullopt;
+      if (SignalPending()) continue;
       Fill();
     }
   }
 
  private:
-  // Reads what comes next; a signal interrupts the wait and reads nothing.
+  // Reads what has come, once the wait said there is something.
   void Fill() {
     unsigned char chunk[512];
-    ssize_t n;
-    do {
-      n = read(fd_, chunk, sizeof chunk);
-    } while (n < 0 && errno == EINTR && !SignalPending());
+    const ssize_t n = read(fd_, chunk, sizeof chunk);
     bytes_.assign(chunk, chunk + (n > 0 ? n : 0));
     next_ = 0;
-    if (n == 0 || (n < 0 && errno != EINTR)) eof_ = true;
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) eof_ = true;
   }
 
   int fd_;

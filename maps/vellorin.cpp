@@ -26,11 +26,8 @@ int main() {
   std::unique_ptr<FileSystem> fs = NewPosixFileSystem();
   SystemClock clock;
   return RunProgram(*display, *keys, *fs, clock, [](std::string_view text) {
-    size_t done = 0;
-    while (done < text.size()) {
-      const ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
+    // The last thing the run does: a standard error stream that fails
+    // leaves nobody to tell, and the exit code is that of the run's end.
+    (void)WriteAll(STDERR_FILENO, text);
   });
 }

@@ -58,11 +58,13 @@ TEST(SignalsThroughPipe, TerminationClosesEveryTableWithATruthfulHeader) {
 }
 
 // The built program running in `dir`, its keys through a pipe that stays
-// open, so the run never ends by itself; its standard error in .stderr.
-// Its standard output goes to /dev/null, or through a pipe that the test
-// reads and may close.
+// open, so the run never ends by itself. Its standard output goes to
+// /dev/null, or through a pipe that the test reads and may close; its
+// standard error to .stderr, or through a pipe that the test may fill
+// before it drains it.
 struct PipedStreams {
   bool read_output = false;
+  bool error_through_pipe = false;
 };
 
 class PipedRun {
@@ -71,16 +73,22 @@ class PipedRun {
     const std::string error_file = dir + "/.stderr";
     int in[2];
     int out[2] = {-1, -1};
-    if (::pipe(in) != 0 || (streams.read_output && ::pipe(out) != 0)) return;
+    int err[2] = {-1, -1};
+    if (::pipe(in) != 0 || (streams.read_output && ::pipe(out) != 0) ||
+        (streams.error_through_pipe && ::pipe(err) != 0)) {
+      return;
+    }
     pid_ = ::fork();
     if (pid_ == 0) {
       const int screen = streams.read_output ? out[1] : ::open("/dev/null", O_WRONLY);
-      const int error = ::open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int error = streams.error_through_pipe
+                            ? err[1]
+                            : ::open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (::chdir(dir.c_str()) != 0 || screen < 0 || error < 0) ::_exit(127);
       ::dup2(in[0], 0);
       ::dup2(screen, 1);
       ::dup2(error, 2);
-      for (int fd : {in[1], out[0]}) {
+      for (int fd : {in[1], out[0], err[0]}) {
         if (fd >= 0) ::close(fd);
       }
       ::execl(kBinary.c_str(), kBinary.c_str(), static_cast<char*>(nullptr));
@@ -92,11 +100,13 @@ class PipedRun {
       ::close(out[1]);
       output_ = out[0];
     }
+    error_ = err[0];
+    error_filler_ = err[1];
     Type(keys);
   }
   ~PipedRun() {
     if (pid_ > 0) Kill();
-    for (int fd : {keys_, output_}) {
+    for (int fd : {keys_, output_, error_, error_filler_}) {
       if (fd >= 0) ::close(fd);
     }
   }
@@ -127,6 +137,44 @@ class PipedRun {
     if (output_ >= 0) ::close(output_);
     output_ = -1;
   }
+  // Fills the standard error pipe until it takes no more byte; how many
+  // it took. The program's end of the pipe shares its flags: it is
+  // blocking again afterwards.
+  size_t FillErrorPipe() {
+    const int flags = ::fcntl(error_filler_, F_GETFL);
+    ::fcntl(error_filler_, F_SETFL, flags | O_NONBLOCK);
+    const std::string chunk(4096, '.');
+    size_t filled = 0;
+    for (ssize_t n; (n = ::write(error_filler_, chunk.data(), chunk.size())) > 0;) {
+      filled += static_cast<size_t>(n);
+    }
+    ::fcntl(error_filler_, F_SETFL, flags);
+    ::close(error_filler_);
+    error_filler_ = -1;
+    return filled;
+  }
+  // Everything the standard error pipe holds, up to the program's end.
+  std::string DrainError() {
+    std::string all;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(error_, chunk, sizeof chunk)) > 0;) {
+      all.append(chunk, static_cast<size_t>(n));
+    }
+    return all;
+  }
+  // Whether the program waits in a write to a full pipe, within 5 s.
+  bool WaitBlockedInPipeWrite() const {
+    const std::string wchan = "/proc/" + std::to_string(pid_) + "/wchan";
+    for (int i = 0; i < 5000; ++i) {
+      std::ifstream in(wchan);
+      std::string where;
+      std::getline(in, where);
+      if (where.find("pipe_write") != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+
   // Whether the program has put its handler on SIGTERM, within 5 s.
   bool WaitForHandlers() const {
     return WaitFor([](const Masks& m) { return (m.caught >> (SIGTERM - 1) & 1) != 0; });
@@ -178,6 +226,8 @@ class PipedRun {
   pid_t pid_ = -1;
   int keys_ = -1;
   int output_ = -1;
+  int error_ = -1;
+  int error_filler_ = -1;
 };
 
 // A second signal a few milliseconds after the first, the first at moments
@@ -261,6 +311,27 @@ TEST(SignalsThroughPipe, AReaderThatGoesAwayEndsTheRunWithEveryTableClosed) {
   EXPECT_EQ(dir.Read(".stderr").rfind("\r\nCancelled at: ", 0), 0u) << dir.Read(".stderr");
   EXPECT_EQ(LyingTables(dir.path()), std::vector<std::string>{});
   EXPECT_GT(ReadDbfCounts(dir.File("cr1.dbf")).header_count, 0u);
+}
+
+// The final message goes to a standard error stream that is full (its
+// reader slow), and a second signal comes while the write waits: the
+// message still arrives whole once the reader reads.
+TEST(SignalsThroughPipe, TheFinalMessageSurvivesASignalWhileItIsWritten) {
+  TempDir dir;
+  dir.Write("data.txt", "FN x\nEF\n");
+  PipedRun program(dir.path(), "", {.error_through_pipe = true});  // waits for a key
+  ASSERT_TRUE(program.WaitForHandlers());
+  const size_t filled = program.FillErrorPipe();
+  program.Signal(SIGTERM);
+  if (!program.WaitBlockedInPipeWrite()) GTEST_SKIP() << "no wait channel in /proc";
+  program.Signal(SIGINT);
+  ASSERT_TRUE(program.WaitDelivered(SIGINT));
+  const std::string error = program.DrainError();
+  const int end = program.Wait();
+  ASSERT_GE(error.size(), filled);
+  EXPECT_EQ(error.substr(filled, 16), "\r\nCancelled at: ");
+  EXPECT_NE(error.find("MAIN ("), std::string::npos);
+  EXPECT_TRUE(WIFEXITED(end) && WEXITSTATUS(end) == 128 + SIGTERM) << end;
 }
 
 TEST(SignalsThroughPipe, TerminationEndsAWaitForAKey) {
