@@ -2,54 +2,53 @@
 // the one piece of process-wide state it needs.
 #include "console/break_key.h"
 
-#include <signal.h>
-
 namespace vellorin {
 namespace {
 
-volatile sig_atomic_t break_pending = 0;
-volatile sig_atomic_t termination = 0;
+volatile sig_atomic_t end_signal = 0;
 volatile sig_atomic_t hung_up = 0;
 
-extern "C" void OnBreak(int) { break_pending = 1; }
-
-// A signal that comes while the run ends, the first one's end included,
-// is not acted on: killing the process then would leave a table half
-// closed, its header not yet counting the records on disk. A run that
-// never gets to end is left to SIGKILL.
-extern "C" void OnTermination(int sig) {
+// Whichever signal comes first is the end: a SIGTERM a moment after a
+// break, before the console has looked at the keyboard, does not make the
+// cancelled run a terminated one. Each handler holds the others off while
+// it runs, so the first to run is the first that came. A signal that comes
+// while the run ends, the first one's end included, is not acted on:
+// killing the process then would leave a table half closed, its header
+// not yet counting the records on disk. A run that never gets to end is
+// left to SIGKILL.
+extern "C" void OnEndSignal(int sig) {
   if (sig == SIGHUP) hung_up = 1;
-  if (termination == 0) termination = sig;
+  if (end_signal == 0) end_signal = sig;
 }
 
 void Install(int sig, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
-  action.sa_flags = 0;  // no SA_RESTART: a blocked read returns EINTR
-  sigemptyset(&action.sa_mask);
-  sigaddset(&action.sa_mask, SIGTERM);  // one termination handler at a time
-  sigaddset(&action.sa_mask, SIGHUP);
+  action.sa_flags = handler == SIG_IGN ? 0 : SA_RESTART;
+  action.sa_mask = EndSignals();  // one handler at a time
   sigaction(sig, &action, nullptr);
 }
 
 }  // namespace
 
 void InstallSignalHandlers() {
-  Install(SIGINT, OnBreak);
-  Install(SIGTERM, OnTermination);
-  Install(SIGHUP, OnTermination);
+  Install(SIGPIPE, SIG_IGN);
+  Install(SIGINT, OnEndSignal);
+  Install(SIGTERM, OnEndSignal);
+  Install(SIGHUP, OnEndSignal);
 }
 
-bool BreakPending() { return break_pending != 0; }
-
-bool TakeBreak() {
-  if (break_pending == 0) return false;
-  break_pending = 0;
-  return true;
-}
-
-int TerminationSignal() { return termination; }
+int EndSignal() { return end_signal; }
 
 bool HungUp() { return hung_up != 0; }
+
+sigset_t EndSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  return set;
+}
 
 }  // namespace vellorin

@@ -3,6 +3,9 @@
 // cancel key. The screen reaches the user only through Present().
 #include "console/console.h"
 
+#include <signal.h>
+
+#include <cerrno>
 #include <chrono>
 #include <stdexcept>
 
@@ -105,10 +108,11 @@ Value Console::Input(int row, int col, std::string_view question, const Value& v
 }
 
 int Console::ReadRawKey() {
-  EndOnTermination();
+  EndIfEnding();
   // Shown before every key is taken, also one typed ahead: a scripted run
   // prints each screen that asks for a key.
   Present(Moment::kWaiting);
+  EndIfEnding();  // a screen that cannot be written is the end too
   if (!buffer_.empty()) {
     const int key = buffer_.front();
     buffer_.pop_front();
@@ -116,7 +120,9 @@ int Console::ReadRawKey() {
   }
   for (;;) {
     const std::optional<int> key = keys_.Read(true);
-    EndOnTermination();  // the driver's wait returns for it
+    // The driver's wait returns for a signal; a cancel key that it read
+    // before any signal came is the first end, and its caller ends with it.
+    if (key != kKeyCancel) EndIfEnding();
     if (!key) return kKeyEof;  // a driver that cannot wait has nothing more
     if (*key != kKeyNone) return *key;
   }
@@ -135,22 +141,26 @@ void Console::Poll() {
   last_poll_ms_ = now;
   const bool keyboard = keys_.IsKeyboard();
   for (;;) {
-    EndOnTermination();
+    EndIfEnding();
     if (!keyboard && buffer_.size() >= kBufferKeys) break;
     const std::optional<int> key = keys_.Read(false);
     if (!key || *key == kKeyEof) break;  // the next key read meets the end
     if (*key == kKeyCancel) Cancel();
     if (*key != kKeyNone) PushKey(*key);
   }
-  if (screen_.version() != presented_version_) Present(Moment::kWorking);
+  if (screen_.version() != presented_version_) {
+    Present(Moment::kWorking);
+    EndIfEnding();
+  }
 }
 
 void Console::PushKey(int key) {
   if (buffer_.size() < kBufferKeys) buffer_.push_back(key);
 }
 
-void Console::EndOnTermination() {
-  if (const int sig = TerminationSignal()) Cancel(128 + sig);
+void Console::EndIfEnding() {
+  if (output_error_ != 0) Cancel(output_error_ == EPIPE ? 128 + SIGPIPE : 1);
+  if (const int sig = EndSignal()) Cancel(sig == SIGINT ? 0 : 128 + sig);
 }
 
 void Console::Cancel(int exit_code) {
@@ -164,6 +174,8 @@ void Console::Cancel(int exit_code) {
 void Console::Present(Moment moment) {
   display_.Present(screen_, moment);
   presented_version_ = screen_.version();
+  // A failed write is the run's end unless a signal began one before it.
+  if (output_error_ == 0 && EndSignal() == 0) output_error_ = display_.WriteError();
 }
 
 }  // namespace vellorin

@@ -53,20 +53,25 @@ class Console {
 
   // Reads one key: the keyboard buffer first, then the driver (blocking;
   // the screen is presented, Moment::kWaiting, before it waits).
-  // Returns kKeyCancel and kKeyEof as they come; callers decide. A
-  // termination signal ends the run here, as in Poll().
+  // Returns kKeyCancel and kKeyEof as they come; callers decide. A signal,
+  // or an output that cannot be written, ends the run here, as in Poll().
   int ReadRawKey();
   // Reads one key for a key wait or an input: the cancel key, and the end
   // of input, cancel the run through the cancel handler (which does not
   // return).
   int ReadKey();
   // Looks at the keyboard without waiting: pending keys go to the buffer
-  // (at most 49; further keys are lost), the cancel key cancels, and a
-  // termination signal (SIGTERM, SIGHUP) ends the run the same way. Called
-  // often while the stages work; cheap when called in a tight loop.
+  // (at most 49; further keys are lost), the cancel key cancels, and the
+  // run ends the same way once something outside it has begun the end:
+  // a break (SIGINT), a termination signal (SIGTERM, SIGHUP), or an
+  // output that cannot be written (its reader gone), whichever came
+  // first. Called often while the stages work; cheap when called in a
+  // tight loop.
   void Poll();
-  // The handler gets the exit code of the run: 0 for the cancel key, 128
-  // plus the signal's number for a termination signal.
+  // The handler gets the exit code of the run: 0 for the cancel key and a
+  // break, 128 plus the signal's number for a termination signal, 128 plus
+  // SIGPIPE's for an output whose reader has gone, 1 for an output that
+  // fails otherwise.
   void SetCancelHandler(std::function<void(int exit_code)> handler) {
     on_cancel_ = std::move(handler);
   }
@@ -82,7 +87,9 @@ class Console {
 
  private:
   void PushKey(int key);  // dropped when the buffer is full
-  void EndOnTermination();
+  // Ends the run (Cancel) when a signal or a failed output has begun the
+  // end, with the code of the one that came first.
+  void EndIfEnding();
 
   Display& display_;
   KeyInput& keys_;
@@ -93,6 +100,7 @@ class Console {
   uint32_t poll_counter_ = 0;
   int64_t last_poll_ms_ = 0;
   uint64_t presented_version_ = ~uint64_t{0};
+  int output_error_ = 0;  // the display's failed write, when it came first
 };
 
 inline constexpr size_t kBufferKeys = 49;

@@ -28,6 +28,9 @@ class Display {
   virtual void Present(const Screen& screen, Moment moment) = 0;
   // Gives the terminal back as it was found; safe to call more than once.
   virtual void Restore() {}
+  // The error of the first write to the output that failed (EPIPE when
+  // its reader has gone), 0 while none did. Nothing is written after it.
+  virtual int WriteError() const { return 0; }
 };
 
 class KeyInput {
@@ -35,7 +38,7 @@ class KeyInput {
   virtual ~KeyInput() = default;
   // The next key. With wait, blocks until one comes; without, returns
   // nullopt when none is pending. kKeyEof once input has ended; kKeyNone,
-  // at once, while a termination signal waits (the console ends the run).
+  // at once, once a signal has come (the console ends the run).
   virtual std::optional<int> Read(bool wait) = 0;
   virtual void Restore() {}
   // A keyboard loses the keys pressed while the keyboard buffer is full.

@@ -28,7 +28,7 @@ class StreamDisplay : public Display {
   // asked about, and the last screen, are written. A frame equal to the
   // one written before adds nothing and is skipped.
   void Present(const Screen& screen, Moment moment) override {
-    if (moment == Moment::kWorking) return;
+    if (moment == Moment::kWorking || write_error_ != 0) return;
     // Built cell by cell into a buffer kept from frame to frame: a run
     // that asks for thousands of keys (an error box each) prints as many.
     frame_.clear();
@@ -47,9 +47,11 @@ class StreamDisplay : public Display {
       frame_.push_back('\n');
     }
     if (frame_ == last_frame_) return;
-    WriteAll(fd_, frame_);
+    write_error_ = WriteAll(fd_, frame_);
     last_frame_.swap(frame_);
   }
+
+  int WriteError() const override { return write_error_; }
 
  private:
   int fd_;
@@ -57,6 +59,7 @@ class StreamDisplay : public Display {
   int cols_;
   std::string frame_;
   std::string last_frame_;
+  int write_error_ = 0;
 };
 
 class StreamKeys : public KeyInput {
@@ -65,8 +68,7 @@ class StreamKeys : public KeyInput {
 
   std::optional<int> Read(bool wait) override {
     for (;;) {
-      if (TakeBreak()) return kKeyCancel;
-      if (TerminationSignal() != 0) return kKeyNone;  // the console ends the run
+      if (SignalPending()) return kKeyNone;  // the console ends the run
       while (next_ < bytes_.size()) {
         const unsigned char b = bytes_[next_++];
         const bool after_cr = after_cr_;
@@ -77,23 +79,20 @@ class StreamKeys : public KeyInput {
         return b;  // 0x1B is the Esc key's own code
       }
       if (eof_) return kKeyEof;
-      if (!wait && !WaitReadable(fd_, 0)) return std::nullopt;
+      if (!WaitReadable(fd_, wait ? -1 : 0)) return std::nullopt;
+      if (SignalPending()) continue;
       Fill();
     }
   }
 
  private:
-  // Reads what comes next; a break or a termination interrupts the wait
-  // and reads nothing.
+  // Reads what has come, once the wait said there is something.
   void Fill() {
     unsigned char chunk[512];
-    ssize_t n;
-    do {
-      n = read(fd_, chunk, sizeof chunk);
-    } while (n < 0 && errno == EINTR && !SignalPending());
+    const ssize_t n = read(fd_, chunk, sizeof chunk);
     bytes_.assign(chunk, chunk + (n > 0 ? n : 0));
     next_ = 0;
-    if (n == 0 || (n < 0 && errno != EINTR)) eof_ = true;
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) eof_ = true;
   }
 
   int fd_;

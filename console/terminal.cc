@@ -117,8 +117,7 @@ class TerminalKeys : public KeyInput {
 
   std::optional<int> Read(bool wait) override {
     for (;;) {
-      if (TakeBreak()) return kKeyCancel;
-      if (TerminationSignal() != 0) return kKeyNone;  // the console ends the run
+      if (SignalPending()) return kKeyNone;  // the console ends the run
       if (!pending_.empty()) {
         DecodeResult r = DecodeKey(pending_, !eof_);
         if (r.need_more) {
@@ -210,7 +209,7 @@ class TerminalDisplay : public Display {
   int Cols() const override { return cols_; }
 
   void Present(const Screen& screen, Moment) override {
-    if (restored_ || GoneAfterHangup()) return;
+    if (restored_ || write_error_ != 0 || GoneAfterHangup()) return;
     std::string out;
     const bool full = shown_.empty();
     if (full) shown_.resize(static_cast<size_t>(rows_ * cols_));
@@ -229,16 +228,21 @@ class TerminalDisplay : public Display {
     cursor_row_ = row;
     cursor_col_ = col;
     cursor_visible_ = visible;
-    WriteAll(fd_, kHideCursor + out + MoveTo(row, col) + (visible ? kShowCursor : ""));
+    write_error_ =
+        WriteAll(fd_, kHideCursor + out + MoveTo(row, col) + (visible ? kShowCursor : ""));
   }
 
   void Restore() override {
     if (restored_ || GoneAfterHangup()) return;
     restored_ = true;
     emergency.display_armed = 0;
-    WriteAll(fd_, std::string(mouse_ ? kMouseOff : "") + kResetColours + MoveTo(rows_ - 1, 0) +
-                      kShowCursor);
+    if (write_error_ != 0) return;  // the terminal takes nothing more
+    // The last write: the run has ended, whatever it meets.
+    (void)WriteAll(fd_, std::string(mouse_ ? kMouseOff : "") + kResetColours +
+                            MoveTo(rows_ - 1, 0) + kShowCursor);
   }
+
+  int WriteError() const override { return write_error_; }
 
  private:
   bool GoneAfterHangup() {
@@ -276,6 +280,7 @@ class TerminalDisplay : public Display {
   bool cursor_visible_ = true;
   bool mouse_ = false;
   bool restored_ = false;
+  int write_error_ = 0;
 };
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST(TerminalKeysTest, TerminationEndsTheWaitAndFurtherSignalsWaitForTheEnd) {
     if (keys->Read(true) != kKeyNone) _exit(3);
     raise(SIGTERM);
     raise(SIGINT);
-    if (TerminationSignal() != SIGTERM) _exit(4);
+    if (EndSignal() != SIGTERM) _exit(4);
     display->Restore();
     keys->Restore();
     _exit(7);

@@ -1,10 +1,14 @@
 // One whole process around MAIN: builds the console and the runtime, runs
 // MAIN, and ends as every run ends: tables and channel files closed, the
-// terminal given back, the error text (after "Quit", the cancel key or a
-// termination signal) written to the standard error stream, and the exit
-// code returned: 0, 1 after "Quit", 128 plus the number of a termination
-// signal. The standard error stream gets one message at most: failures met
-// while closing after the run ended are given up silently.
+// terminal given back, the error text (after "Quit", the cancel key, a
+// signal or a standard output that cannot be written) written to the
+// standard error stream, and the exit code returned: 0, 1 after "Quit",
+// 128 plus the number of a termination signal, 141 (128 plus SIGPIPE's)
+// when the reader of standard output has gone, 1 when standard output
+// fails otherwise. The first end is the run's end: its message and code
+// stay whatever comes after it. The standard error stream gets one message
+// at most: failures met while closing after the run ended are given up
+// silently.
 #ifndef VELLORIN_MAPS_PROGRAM_H_
 #define VELLORIN_MAPS_PROGRAM_H_
 

@@ -1,6 +1,7 @@
-// The program's entry: picks the console drivers (a terminal, or plain
-// streams when input or output is redirected) and runs the process in the
-// working directory. The program takes no arguments.
+// The program's entry: makes sure the standard streams are open, picks the
+// console drivers (a terminal, or plain streams when input or output is
+// redirected) and runs the process in the working directory. The program
+// takes no arguments.
 #include <unistd.h>
 
 #include <memory>
@@ -8,12 +9,15 @@
 
 #include "console/break_key.h"
 #include "console/display.h"
+#include "console/fd_io.h"
 #include "maps/program.h"
 #include "tables/clock.h"
 #include "tables/file_system.h"
 
 int main() {
   using namespace vellorin;
+  // Without /dev/null a closed standard stream could only be a table.
+  if (!OpenClosedStandardStreams()) return 1;
   InstallSignalHandlers();
   std::unique_ptr<Display> display =
       ::isatty(STDOUT_FILENO) ? NewTerminalDisplay(STDOUT_FILENO) : NewStreamDisplay(STDOUT_FILENO);
@@ -22,11 +26,8 @@ int main() {
   std::unique_ptr<FileSystem> fs = NewPosixFileSystem();
   SystemClock clock;
   return RunProgram(*display, *keys, *fs, clock, [](std::string_view text) {
-    size_t done = 0;
-    while (done < text.size()) {
-      const ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
+    // The last thing the run does: a standard error stream that fails
+    // leaves nobody to tell, and the exit code is that of the run's end.
+    (void)WriteAll(STDERR_FILENO, text);
   });
 }

@@ -1,8 +1,10 @@
-// SIGTERM and SIGHUP sent to the built program: the run ends as the
-// cancel key ends it, every table closed with a header that counts its
-// records, and the exit code 128 plus the signal's number; signals that
-// follow the first while the run ends change none of it.
+// SIGTERM and SIGHUP sent to the built program, and a standard output
+// whose reader goes away: the run ends as the cancel key ends it, every
+// table closed with a header that counts its records, and the exit code
+// 128 plus the signal's number; signals that follow the first while the
+// run ends change none of it.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,32 +58,121 @@ TEST(SignalsThroughPipe, TerminationClosesEveryTableWithATruthfulHeader) {
 }
 
 // The built program running in `dir`, its keys through a pipe that stays
-// open, so the run never ends by itself; its standard error in .stderr.
+// open, so the run never ends by itself. Its standard output goes to
+// /dev/null, or through a pipe that the test reads and may close; its
+// standard error to .stderr, or through a pipe that the test may fill
+// before it drains it.
+struct PipedStreams {
+  bool read_output = false;
+  bool error_through_pipe = false;
+};
+
 class PipedRun {
  public:
-  PipedRun(const std::string& dir, const std::string& keys) {
+  PipedRun(const std::string& dir, const std::string& keys, PipedStreams streams = {}) {
     const std::string error_file = dir + "/.stderr";
     int in[2];
-    if (::pipe(in) != 0) return;
+    int out[2] = {-1, -1};
+    int err[2] = {-1, -1};
+    if (::pipe(in) != 0 || (streams.read_output && ::pipe(out) != 0) ||
+        (streams.error_through_pipe && ::pipe(err) != 0)) {
+      return;
+    }
     pid_ = ::fork();
     if (pid_ == 0) {
-      const int out = ::open("/dev/null", O_WRONLY);
-      const int err = ::open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (::chdir(dir.c_str()) != 0 || out < 0 || err < 0) ::_exit(127);
+      const int screen = streams.read_output ? out[1] : ::open("/dev/null", O_WRONLY);
+      const int error = streams.error_through_pipe
+                            ? err[1]
+                            : ::open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (::chdir(dir.c_str()) != 0 || screen < 0 || error < 0) ::_exit(127);
       ::dup2(in[0], 0);
-      ::dup2(out, 1);
-      ::dup2(err, 2);
-      ::close(in[1]);
+      ::dup2(screen, 1);
+      ::dup2(error, 2);
+      for (int fd : {in[1], out[0], err[0]}) {
+        if (fd >= 0) ::close(fd);
+      }
       ::execl(kBinary.c_str(), kBinary.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(in[0]);
     keys_ = in[1];
-    if (::write(keys_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) Kill();
+    if (streams.read_output) {
+      ::close(out[1]);
+      output_ = out[0];
+    }
+    error_ = err[0];
+    error_filler_ = err[1];
+    Type(keys);
   }
   ~PipedRun() {
     if (pid_ > 0) Kill();
-    if (keys_ >= 0) ::close(keys_);
+    for (int fd : {keys_, output_, error_, error_filler_}) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+
+  void Type(const std::string& keys) {
+    if (::write(keys_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) Kill();
+  }
+  // Reads the standard output until it holds `text`; false when the
+  // program ends or a minute passes first.
+  bool ReadOutputUntil(const std::string& text) {
+    std::string seen;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (seen.find(text) == std::string::npos) {
+      pollfd p{output_, POLLIN, 0};
+      const int ready = ::poll(&p, 1, 100);
+      if (ready < 0 || std::chrono::steady_clock::now() > deadline) return false;
+      if (ready == 0) continue;
+      char chunk[4096];
+      const ssize_t n = ::read(output_, chunk, sizeof chunk);
+      if (n <= 0) return false;  // the program has ended
+      seen.append(chunk, static_cast<size_t>(n));
+    }
+    return true;
+  }
+  // The reader goes away: the program's next write to its standard output
+  // fails.
+  void CloseOutput() {
+    if (output_ >= 0) ::close(output_);
+    output_ = -1;
+  }
+  // Fills the standard error pipe until it takes no more byte; how many
+  // it took. The program's end of the pipe shares its flags: it is
+  // blocking again afterwards.
+  size_t FillErrorPipe() {
+    const int flags = ::fcntl(error_filler_, F_GETFL);
+    ::fcntl(error_filler_, F_SETFL, flags | O_NONBLOCK);
+    const std::string chunk(4096, '.');
+    size_t filled = 0;
+    for (ssize_t n; (n = ::write(error_filler_, chunk.data(), chunk.size())) > 0;) {
+      filled += static_cast<size_t>(n);
+    }
+    ::fcntl(error_filler_, F_SETFL, flags);
+    ::close(error_filler_);
+    error_filler_ = -1;
+    return filled;
+  }
+  // Everything the standard error pipe holds, up to the program's end.
+  std::string DrainError() {
+    std::string all;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(error_, chunk, sizeof chunk)) > 0;) {
+      all.append(chunk, static_cast<size_t>(n));
+    }
+    return all;
+  }
+  // Whether the program waits in a write to a full pipe, within 5 s.
+  bool WaitBlockedInPipeWrite() const {
+    const std::string wchan = "/proc/" + std::to_string(pid_) + "/wchan";
+    for (int i = 0; i < 5000; ++i) {
+      std::ifstream in(wchan);
+      std::string where;
+      std::getline(in, where);
+      if (where.find("pipe_write") != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
   }
 
   // Whether the program has put its handler on SIGTERM, within 5 s.
@@ -134,45 +225,113 @@ class PipedRun {
 
   pid_t pid_ = -1;
   int keys_ = -1;
+  int output_ = -1;
+  int error_ = -1;
+  int error_filler_ = -1;
 };
 
 // A second signal a few milliseconds after the first, the first at moments
 // spread over the whole run: the second waits until every table is closed,
-// and the run ends as the first ends it, with its message and its code.
+// and the run ends as the first ends it, with its message and its code. A
+// first SIGINT is the cancel key, and its end is as final as a SIGTERM's.
 TEST(SignalsThroughPipe, FurtherSignalsWaitUntilEveryTableIsClosed) {
   TempDir source;
   source.Write("data.txt", SyntheticExport({.records = 2000, .seed = 5}));
+  const struct {
+    int first;
+    int code;
+    int runs;
+    int spacing_ms;  // between the first signals of successive runs
+    int seconds[4];  // the second signal, in turn
+    int max_gap_ms;
+  } kPlans[] = {
+      // Most seconds are SIGTERMs; a few are a hangup or a break.
+      {SIGTERM, 128 + SIGTERM, 60, 9,
+       {SIGTERM, SIGTERM, SIGHUP, SIGINT}, 7},
+      // A SIGTERM a millisecond after the break used to win the race to
+      // the console's next look at the keyboard.
+      {SIGINT, 0, 36, 15, {SIGTERM, SIGTERM, SIGTERM, SIGHUP}, 1},
+  };
   std::vector<std::string> faults;
-  for (int k = 0; k < 60; ++k) {
-    // Most seconds are SIGTERMs; a few are a hangup or a break.
-    const int second = k % 12 == 5 ? SIGHUP : (k % 12 == 11 ? SIGINT : SIGTERM);
-    const int first_ms = 5 + k * 9;
-    const int gap_ms = 1 + k % 7;
-    const std::string run = "first at " + std::to_string(first_ms) + " ms, second (" +
-                            std::to_string(second) + ") " + std::to_string(gap_ms) + " ms later";
-    TempDir dir;
-    std::filesystem::copy_file(source.File("data.txt"), dir.File("data.txt"));
-    // Both introductions and the threshold 0.1; the statistics screen's
-    // key never comes.
-    PipedRun program(dir.path(), "k.1k");
-    ASSERT_TRUE(program.WaitForHandlers());
-    std::this_thread::sleep_for(std::chrono::milliseconds(first_ms));
-    program.Signal(SIGTERM);
-    program.WaitDelivered(SIGTERM);  // so that the second comes after it
-    std::this_thread::sleep_for(std::chrono::milliseconds(gap_ms));
-    program.Signal(second);
-    const int end = program.Wait();
-    if (WIFSIGNALED(end)) {
-      faults.push_back(run + ": killed by signal " + std::to_string(WTERMSIG(end)));
-    } else if (WEXITSTATUS(end) != 128 + SIGTERM) {
-      faults.push_back(run + ": exit code " + std::to_string(WEXITSTATUS(end)));
+  for (const auto& plan : kPlans) {
+    for (int k = 0; k < plan.runs; ++k) {
+      const int second = plan.seconds[k % 4];
+      const int first_ms = 5 + k * plan.spacing_ms;
+      const int gap_ms = 1 + k % plan.max_gap_ms;
+      const std::string run = "first (" + std::to_string(plan.first) + ") at " +
+                              std::to_string(first_ms) + " ms, second (" +
+                              std::to_string(second) + ") " + std::to_string(gap_ms) +
+                              " ms later";
+      TempDir dir;
+      std::filesystem::copy_file(source.File("data.txt"), dir.File("data.txt"));
+      // Both introductions and the threshold 0.1; the statistics screen's
+      // key never comes.
+      PipedRun program(dir.path(), "k.1k");
+      ASSERT_TRUE(program.WaitForHandlers());
+      std::this_thread::sleep_for(std::chrono::milliseconds(first_ms));
+      program.Signal(plan.first);
+      program.WaitDelivered(plan.first);  // so that the second comes after it
+      std::this_thread::sleep_for(std::chrono::milliseconds(gap_ms));
+      program.Signal(second);
+      const int end = program.Wait();
+      if (WIFSIGNALED(end)) {
+        faults.push_back(run + ": killed by signal " + std::to_string(WTERMSIG(end)));
+      } else if (WEXITSTATUS(end) != plan.code) {
+        faults.push_back(run + ": exit code " + std::to_string(WEXITSTATUS(end)));
+      }
+      if (dir.Read(".stderr").rfind("\r\nCancelled at: ", 0) != 0) {
+        faults.push_back(run + ": no \"Cancelled at\" message");
+      }
+      for (const std::string& lie : LyingTables(dir.path())) faults.push_back(run + ": " + lie);
     }
-    if (dir.Read(".stderr").rfind("\r\nCancelled at: ", 0) != 0) {
-      faults.push_back(run + ": no \"Cancelled at\" message");
-    }
-    for (const std::string& lie : LyingTables(dir.path())) faults.push_back(run + ": " + lie);
   }
   EXPECT_EQ(faults, std::vector<std::string>{});
+}
+
+// The reader of standard output goes away while the run works with tables
+// open: the next screen cannot be written, and the run ends as SIGTERM
+// ends it, with 128 plus SIGPIPE's number, instead of dying with the
+// journal selection's tables open.
+TEST(SignalsThroughPipe, AReaderThatGoesAwayEndsTheRunWithEveryTableClosed) {
+  TempDir dir;
+  // Every journal cited twice is kept at threshold 0: past 1024 the run
+  // waits for a key at that screen, with the journal selection's tables
+  // open, cr1 among them.
+  dir.Write("data.txt", SyntheticExport({.records = 1500, .seed = 13, .journals = 4000}));
+  PipedRun program(dir.path(), "x0\r", {.read_output = true});
+  // The conversion's introduction is the last screen anyone reads.
+  ASSERT_TRUE(program.ReadOutputUntil("The program uses a lot of diskspace"));
+  program.CloseOutput();
+  program.Type("xxxxxx");
+  const int end = program.Wait();
+  EXPECT_TRUE(WIFEXITED(end)) << "killed by signal " << WTERMSIG(end);
+  if (WIFEXITED(end)) {
+    EXPECT_EQ(WEXITSTATUS(end), 128 + SIGPIPE);
+  }
+  EXPECT_EQ(dir.Read(".stderr").rfind("\r\nCancelled at: ", 0), 0u) << dir.Read(".stderr");
+  EXPECT_EQ(LyingTables(dir.path()), std::vector<std::string>{});
+  EXPECT_GT(ReadDbfCounts(dir.File("cr1.dbf")).header_count, 0u);
+}
+
+// The final message goes to a standard error stream that is full (its
+// reader slow), and a second signal comes while the write waits: the
+// message still arrives whole once the reader reads.
+TEST(SignalsThroughPipe, TheFinalMessageSurvivesASignalWhileItIsWritten) {
+  TempDir dir;
+  dir.Write("data.txt", "FN x\nEF\n");
+  PipedRun program(dir.path(), "", {.error_through_pipe = true});  // waits for a key
+  ASSERT_TRUE(program.WaitForHandlers());
+  const size_t filled = program.FillErrorPipe();
+  program.Signal(SIGTERM);
+  if (!program.WaitBlockedInPipeWrite()) GTEST_SKIP() << "no wait channel in /proc";
+  program.Signal(SIGINT);
+  ASSERT_TRUE(program.WaitDelivered(SIGINT));
+  const std::string error = program.DrainError();
+  const int end = program.Wait();
+  ASSERT_GE(error.size(), filled);
+  EXPECT_EQ(error.substr(filled, 16), "\r\nCancelled at: ");
+  EXPECT_NE(error.find("MAIN ("), std::string::npos);
+  EXPECT_TRUE(WIFEXITED(end) && WEXITSTATUS(end) == 128 + SIGTERM) << end;
 }
 
 TEST(SignalsThroughPipe, TerminationEndsAWaitForAKey) {

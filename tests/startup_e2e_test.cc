@@ -2,9 +2,13 @@
 // driven through a pipe.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "tests/support/end_checks.h"
 #include "tests/support/fixture.h"
 #include "tests/terminal_session.h"
 
@@ -12,6 +16,7 @@ namespace vellorin {
 namespace {
 
 const std::string kBinary = VELLORIN_BINARY;
+const std::string kSample = std::string(VELLORIN_SOURCE_DIR) + "/examples/data.txt";
 
 // The terminal is back in its cooked mode after the program ended.
 void ExpectTerminalRestored(const TempDir& dir) {
@@ -118,6 +123,66 @@ TEST(StartupThroughPipe, ScreensArePrintedAsTextAndTheRunEnds) {
   const std::string mem = dir.Read("temp.mem");
   ASSERT_EQ(mem.size(), 41u);
   EXPECT_EQ(static_cast<int>(mem[17]), 1);  // 2.5 keeps its decimal
+}
+
+// A scheduler or a service manager may start the program with standard
+// output or error closed. The first files the run opens would then get
+// those descriptors, and the screens (or the final message) would be
+// written into a table. Each case runs once with the streams closed and
+// once with them on /dev/null: the two leave the same bytes in every file.
+TEST(StartupThroughPipe, ClosedStandardStreamsAreNeverATable) {
+  const struct {
+    const char* keys;
+    const char* closed;
+    const char* open;
+  } kCases[] = {
+      {"x0.1\\rxxxxxx", ">&-", ">/dev/null"},  // a whole run
+      // The statistics screen's key never comes: the end of input cancels,
+      // and the message goes to the closed standard error stream.
+      {"x0.1\\rx", ">&- 2>&-", ">/dev/null 2>/dev/null"},
+  };
+  for (const auto& c : kCases) {
+    TempDir closed;
+    TempDir open;
+    std::string codes[2];
+    int k = 0;
+    for (const TempDir* dir : {&closed, &open}) {
+      std::filesystem::copy_file(kSample, dir->File("data.txt"));
+      codes[k] = Shell("cd '" + dir->path() + "' && { printf '" + c.keys + "' | '" + kBinary +
+                       "' " + (k == 0 ? c.closed : c.open) + "; echo $?; }");
+      ++k;
+    }
+    EXPECT_EQ(codes[0], codes[1]) << c.closed;
+    EXPECT_EQ(LyingTables(closed.path()), std::vector<std::string>{}) << c.closed;
+    std::set<std::string> names;
+    for (const TempDir* dir : {&closed, &open}) {
+      for (const auto& e : std::filesystem::directory_iterator(dir->path())) {
+        names.insert(e.path().filename().string());
+      }
+    }
+    EXPECT_GT(names.size(), 30u) << c.closed;  // the journal maps were reached
+    std::vector<std::string> differ;
+    for (const std::string& name : names) {
+      if (!closed.Has(name) || !open.Has(name) || closed.Read(name) != open.Read(name)) {
+        differ.push_back(name);
+      }
+    }
+    EXPECT_EQ(differ, std::vector<std::string>{}) << c.closed;
+  }
+}
+
+// A standard output that fails otherwise than by its reader going away (a
+// full disk) ends the run at its first screen, with code 1, as a signal
+// ends it: nothing goes on unseen.
+TEST(StartupThroughPipe, AnOutputThatFailsEndsTheRun) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TempDir dir;
+  std::filesystem::copy_file(kSample, dir.File("data.txt"));
+  const std::string code = Shell("cd '" + dir.path() + "' && { printf 'x0.1\\rxxxxxx' | '" +
+                                 kBinary + "' >/dev/full 2>.stderr; echo $?; }");
+  EXPECT_EQ(code, "1\n");
+  EXPECT_EQ(dir.Read(".stderr").substr(0, 16), "\r\nCancelled at: ");
+  EXPECT_FALSE(dir.Has("temp.mem"));  // the introduction was the end
 }
 
 TEST(StartupThroughPipe, InterruptSignalIsTheCancelKey) {
