@@ -66,6 +66,14 @@ std::string LTrim(std::string_view text);  // blanks, TAB, LF, CR
 std::string Trim(std::string_view text);   // trailing blanks only
 std::string Upper(std::string_view text);  // a-z only
 std::string Lower(std::string_view text);  // A-Z only
+// The one letter-case rule of the system, byte by byte: a to z and A to Z
+// change, every other byte (128 to 255 included) stays.
+constexpr char AsciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+constexpr char AsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 std::string StrTran(std::string_view text, std::string_view search,
                     std::string_view replacement);
 std::string Space(int64_t n);

@@ -107,6 +107,15 @@ TEST(TextFunctionsTest, TrimsCaseAndSpace) {
   EXPECT_EQ(Space(-2), "");
 }
 
+TEST(TextFunctionsTest, AsciiCaseChangesOnlyLetters) {
+  for (int c = 0; c < 256; ++c) {
+    const char ch = static_cast<char>(c);
+    const bool lower = c >= 'a' && c <= 'z', upper = c >= 'A' && c <= 'Z';
+    EXPECT_EQ(AsciiUpper(ch), lower ? static_cast<char>(c - 32) : ch) << c;
+    EXPECT_EQ(AsciiLower(ch), upper ? static_cast<char>(c + 32) : ch) << c;
+  }
+}
+
 TEST(TextFunctionsTest, StrTranLeftToRightWithoutOverlap) {
   static const struct {
     const char* text;
