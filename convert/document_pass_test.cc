@@ -141,6 +141,9 @@ TEST(DocumentPassTest, ValuesAreCutReadAsNumbersOrKeptWhole) {
       {"a TC with decimals rounds", {{"TC ", "12.5"}}, "TC", "    13", true},
       {"a negative Z9", {{"Z9 ", "-5"}}, "Z9", "    -5", true},
       {"U2 at its widest", {{"U2 ", "999999"}}, "U2", "999999", true},
+      {"PD keeps its day", {{"PD ", "2024 MAR 15"}}, "PD", "2024 MAR 15 ", true},
+      {"PD keeps a range of months", {{"PD ", "2024 MAR-APR"}}, "PD", "2024 MAR-APR", true},
+      {"PD cut to twelve", {{"PD ", "2024 MAR-APR 2"}}, "PD", "2024 MAR-APR", true},
   };
   for (const auto& c : kCases) {
     RuntimeFixture f;

@@ -356,6 +356,19 @@ TEST(ConversionEndToEnd, BrokenLinesAreMadeWhole) {
   EXPECT_EQ(t.values["cs.CS"][1], RTrim(address.substr(0, 254)));
 }
 
+// Today's exports date a paper to the day or to a range of months: PD
+// keeps both whole.
+TEST(ConversionEndToEnd, PublicationDatesKeepTheirDay) {
+  if (!HaveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed";
+  TempDir dir;
+  dir.Write("data.txt",
+            "FN Made-up export\nVR 1.0\nPT J\nPD 2024 MAR 15\nPY 2024\nER\n\n"
+            "PT J\nPD 2024 MAR-APR\nPY 2024\nER\n\nPT J\nPD MAR\nER\n\nEF\n");
+  ASSERT_EQ(RunProgram(dir), 0) << dir.Read(".stderr");
+  Tables t = ReadTables(dir, {"core:PD"});
+  EXPECT_EQ(t.values["core.PD"], (std::vector<std::string>{"2024 MAR 15", "2024 MAR-APR", "MAR"}));
+}
+
 TEST(ConversionEndToEnd, InputThatIsNoExportEndsNormally) {
   if (!HaveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed";
   std::mt19937 rng(3);
