@@ -3,7 +3,8 @@
 // that carry a display form (integer positions and decimals) beside their
 // value, and the rules that turn numbers into text and text into numbers.
 // Everything is single-byte: bytes 128 to 255 pass unchanged and compare
-// by their unsigned value.
+// by their unsigned value. The one exception is where a rule cuts a value
+// at a byte count: there a UTF-8 character is kept whole (below).
 #ifndef VELLORIN_CONVERT_TEXT_RULES_H_
 #define VELLORIN_CONVERT_TEXT_RULES_H_
 
@@ -77,6 +78,27 @@ constexpr char AsciiLower(char c) {
 std::string StrTran(std::string_view text, std::string_view search,
                     std::string_view replacement);
 std::string Space(int64_t n);
+
+// --- Whole characters at byte cuts ---
+// The exports are UTF-8, while the rules cut values at byte counts (a
+// field's width, the 90 of a cited reference, the start two bytes after a
+// mark). A boundary at 0-based byte `pos` of `text` splits a character
+// when a well-formed multi-byte UTF-8 sequence begins before `pos` and
+// ends after it: a lead byte 0xC2-0xF4 followed by the continuation bytes
+// (0x80-0xBF) that UTF-8 allows after it (the narrower second-byte ranges
+// of 0xE0, 0xED, 0xF0 and 0xF4 included), all within `text`. Nothing else
+// counts: bytes of a single-byte code page, a lone 0x80-0xBF byte, or a
+// lead byte whose sequence is cut short or broken are cut where the rule
+// says. When the boundary splits one, *begin and *end (when given) get
+// the character's first byte and the byte after its last.
+bool SplitsCharacter(std::string_view text, size_t pos, size_t* begin = nullptr,
+                     size_t* end = nullptr);
+// The first `n` bytes of `text`, less a character the cut would split:
+// the cut moves back to just before its lead byte.
+std::string_view LeftWhole(std::string_view text, size_t n);
+// `text` from 0-based byte `pos` on, empty beyond its end; a start inside
+// a character moves past that character's remaining bytes.
+std::string_view FromWhole(std::string_view text, size_t pos);
 
 // --- Number to text ---
 // With the number's own form.

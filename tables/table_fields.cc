@@ -96,7 +96,8 @@ void Table::PutData(std::string_view bytes) {
 void Table::Put(int f, std::string_view text) {
   if (AtPhantom() || !IsField(f)) return;
   switch (layout_.fields[f].type) {
-    case 'C': PutRaw(f, text); break;
+    // A text cut to the width keeps its last character whole.
+    case 'C': PutRaw(f, LeftWhole(text, static_cast<size_t>(layout_.fields[f].width))); break;
     case 'M': StoreMemo(f, text); break;
     default: DataTypeError(f); break;
   }
