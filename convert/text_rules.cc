@@ -277,20 +277,6 @@ bool SplitsCharacter(std::string_view text, size_t pos, size_t* begin, size_t* e
   return false;
 }
 
-std::string_view LeftWhole(std::string_view text, size_t n) {
-  if (n >= text.size()) return text;
-  size_t begin = n;
-  SplitsCharacter(text, n, &begin);
-  return text.substr(0, begin);
-}
-
-std::string_view FromWhole(std::string_view text, size_t pos) {
-  if (pos >= text.size()) return {};
-  size_t end = pos;
-  SplitsCharacter(text, pos, nullptr, &end);
-  return text.substr(end);
-}
-
 std::string Space(int64_t n) {
   return n <= 0 ? std::string() : std::string(static_cast<size_t>(n), ' ');
 }

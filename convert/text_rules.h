@@ -95,10 +95,23 @@ bool SplitsCharacter(std::string_view text, size_t pos, size_t* begin = nullptr,
                      size_t* end = nullptr);
 // The first `n` bytes of `text`, less a character the cut would split:
 // the cut moves back to just before its lead byte.
-std::string_view LeftWhole(std::string_view text, size_t n);
+inline std::string_view LeftWhole(std::string_view text, size_t n) {
+  if (n >= text.size()) return text;
+  size_t begin = n;
+  // Only a continuation byte (0x80-0xBF) at the cut can be inside one.
+  if ((static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) SplitsCharacter(text, n, &begin);
+  return text.substr(0, begin);
+}
 // `text` from 0-based byte `pos` on, empty beyond its end; a start inside
 // a character moves past that character's remaining bytes.
-std::string_view FromWhole(std::string_view text, size_t pos);
+inline std::string_view FromWhole(std::string_view text, size_t pos) {
+  if (pos >= text.size()) return {};
+  size_t end = pos;
+  if ((static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) {
+    SplitsCharacter(text, pos, nullptr, &end);
+  }
+  return text.substr(end);
+}
 
 // --- Number to text ---
 // With the number's own form.
