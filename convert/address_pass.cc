@@ -31,13 +31,16 @@ constexpr std::string_view kReprintContinuation = "  ";
 void PutText(Table& table, int field, std::string_view text) { table.Put(field, text); }
 
 // A joined RP group made into the address it stores: the reprint author
-// and the ", " after his mark go, a city spelt like its country is kept
-// once, and the text ends before its first period. Without a comma the
-// "city" is the whole text, so it always collapses, into one blank and the
-// text, which is then too blank to store; Luxembourg is spared the
-// collapse and so keeps such an address.
+// and the two characters after his mark go (", " as a rule; a multi-byte
+// character that they end inside goes whole), a city spelt like its
+// country is kept once, and the text ends before its first period.
+// Without a comma the "city" is the whole text, so it always collapses,
+// into one blank and the text, which is then too blank to store;
+// Luxembourg is spared the collapse and so keeps such an address.
 std::string ReprintAddress(std::string text) {
-  if (Contains(")", text)) text = Substr(text, At(")", text) + 3);
+  if (Contains(")", text)) {
+    text = std::string(FromWhole(text, static_cast<size_t>(At(")", text)) + 2));
+  }
   const int64_t comma = Rat(",", text);
   const std::string country = LTrim(Substr(text, comma + 1));
   const auto length = static_cast<int64_t>(country.size());

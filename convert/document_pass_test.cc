@@ -141,6 +141,21 @@ TEST(DocumentPassTest, ValuesAreCutReadAsNumbersOrKeptWhole) {
       {"a TC with decimals rounds", {{"TC ", "12.5"}}, "TC", "    13", true},
       {"a negative Z9", {{"Z9 ", "-5"}}, "Z9", "    -5", true},
       {"U2 at its widest", {{"U2 ", "999999"}}, "U2", "999999", true},
+      {"PD keeps its day", {{"PD ", "2024 MAR 15"}}, "PD", "2024 MAR 15 ", true},
+      {"PD keeps a range of months", {{"PD ", "2024 MAR-APR"}}, "PD", "2024 MAR-APR", true},
+      {"PD cut to twelve", {{"PD ", "2024 MAR-APR 2"}}, "PD", "2024 MAR-APR", true},
+      // A cut inside a UTF-8 character leaves it out whole; bytes that are
+      // no UTF-8 are cut where they stand.
+      {"RP cut before a character of two bytes",
+       {{"RP ", piece}, {"   ", std::string(104, 'v') + "\xC3\xA9tude"}}, "RP",
+       piece.substr(0, piece.size() - 3) + std::string(104, 'v') + " ", true},
+      {"LA cut before a character of three bytes", {{"LA ", "Deutsche\xE2\x80\x94x"}}, "LA",
+       "Deutsche  ", true},
+      {"J9 cut before a character of four bytes",
+       {{"J9 ", std::string(38, 'j') + "\xF0\x9F\x93\x9A"}}, "J9", std::string(38, 'j') + "  ",
+       true},
+      {"a single-byte code page is cut at the width", {{"LA ", "abcdefghi\xE9\xA9x"}}, "LA",
+       "abcdefghi\xE9", true},
   };
   for (const auto& c : kCases) {
     RuntimeFixture f;

@@ -23,7 +23,8 @@ constexpr int kKeywordArea = 3;      // de while the lists are split
 constexpr int kKeywordPlusArea = 4;  // id
 constexpr std::string_view kSeparator = ";";
 // The next item begins this many characters after the separator's first,
-// whatever stands in between ("; " is the separator the exports write).
+// whatever stands in between ("; " is the separator the exports write),
+// or past the multi-byte character that it would begin inside.
 constexpr size_t kSeparatorStep = 2;
 constexpr int kCategoryWidth = 60;
 
@@ -34,6 +35,15 @@ struct SplitInstance {
   std::string_view item;
   std::string_view ordinal;
 };
+
+// Whether a field's stored value is the beginning of `whole` as storing
+// it leaves it: cut at the field's width, a character split by that cut
+// left out, and filled with blanks.
+bool HoldsBeginningOf(std::string_view stored, std::string_view whole) {
+  const std::string_view head = LeftWhole(whole, stored.size());
+  return stored.starts_with(head) &&
+         stored.find_first_not_of(' ', head.size()) == std::string_view::npos;
+}
 
 // One list of core split into the table made for it.
 class ListSplit {
@@ -52,15 +62,14 @@ class ListSplit {
     std::string_view list = core.Raw(source_field_);
     // The whole list only where core holds its beginning.
     const std::string* whole = rt_.whole_lists().Whole(source_, core.RecNo());
-    if (whole != nullptr && whole->starts_with(list)) list = *whole;
+    if (whole != nullptr && HoldsBeginningOf(list, *whole)) list = *whole;
     if (!Filled(list)) return;
     std::string_view rest = list;
     int64_t ordinal = 0;
     for (size_t at = rest.find(kSeparator); at != std::string_view::npos;
          at = rest.find(kSeparator)) {
       const std::string_view item = rest.substr(0, at);
-      rest = at + kSeparatorStep <= rest.size() ? rest.substr(at + kSeparatorStep)
-                                                : std::string_view();
+      rest = FromWhole(rest, at + kSeparatorStep);
       Write(key, item, ++ordinal);
     }
     if (ordinal == 0 || Filled(rest)) Write(key, rest, ++ordinal);

@@ -229,7 +229,7 @@ class MultiLineWalk {
     }
     const std::string_view name = TrimEnd(name_);
     t.table->Append();
-    t.table->Put(t.name, name.substr(0, kNameWidth));
+    t.table->Put(t.name, LeftWhole(name, kNameWidth));
     t.table->Put(t.key, std::string_view(key_));
     rt_.At();  // an ordinal above 9999 is too wide for its field
     t.table->Put(t.ordinal, Number::Whole(ordinal_));

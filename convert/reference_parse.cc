@@ -1,7 +1,8 @@
 // Parsing of one cited reference. A comma separator is taken to be two
 // characters wide whatever follows it: the export writes ", ", and a bare
-// comma costs the character after it. Positions past the end give empty
-// texts, as the substring rule does.
+// comma costs the character after it (the whole character, when that is a
+// multi-byte one). Positions past the end give empty texts, as the
+// substring rule does.
 #include "convert/reference_parse.h"
 
 namespace vellorin {
@@ -77,14 +78,14 @@ DoiSplit SplitDoi(std::string_view text) {
 std::string_view JournalCandidate(std::string_view text) {
   const size_t comma = text.find(',');
   if (comma == std::string_view::npos) return {};
-  const std::string_view rest = From(text, comma + 2);
+  const std::string_view rest = FromWhole(text, comma + 2);
   const bool year_first = TextEq(text, "19") || TextEq(text, "20");
   // The year element of a year-first reference is its second element, so
   // the journal it names stands there rather than third.
   const std::string_view year = year_first ? UpToComma(rest) : std::string_view();
   std::string_view candidate;
   const size_t second = rest.find(',');
-  if (second != std::string_view::npos) candidate = UpToComma(From(rest, second + 2));
+  if (second != std::string_view::npos) candidate = UpToComma(FromWhole(rest, second + 2));
   if (TextGreater(year, " ")) candidate = year;
   return DropNumberSuffix(TrimEnd(candidate));
 }

@@ -27,8 +27,6 @@ constexpr std::string_view kReferenceTag = "CR ";
 constexpr size_t kStoredText = 90;     // of CR and of DOI
 constexpr size_t kStoredJournal = 40;  // of JOURNALCR
 
-std::string_view Left(std::string_view text, size_t n) { return text.substr(0, n); }
-
 // A stored CR that, without its trailing blanks, compares less than one
 // blank: it is all blanks or begins with a byte below 0x20. One that
 // begins with a blank and holds more is kept. Only the all-blank case
@@ -38,10 +36,10 @@ bool IsEmptyReference(std::string_view cr) {
   return cr[0] == ' ' && TrimEnd(cr).empty();
 }
 
-// A text as a character field of `width` stores it: cut, and filled with
-// blanks.
+// A text as a character field of `width` stores it: cut, its last
+// character whole, and filled with blanks.
 std::string_view Stored(std::string_view text, size_t width, std::string& buffer) {
-  buffer.assign(text.substr(0, width));
+  buffer.assign(LeftWhole(text, width));
   buffer.resize(width, ' ');
   return buffer;
 }
@@ -96,15 +94,16 @@ class ReferenceWalk {
       text_.append(TrimBoth(doi_line_));
     }
     const DoiSplit split = SplitDoi(text_);
-    const std::string_view stored = Stored(Left(split.text, kStoredText), cr_width_, cr_text_);
+    const std::string_view stored = Stored(LeftWhole(split.text, kStoredText), cr_width_, cr_text_);
     if (!IsEmptyReference(stored)) {
       rt_.At();
       cr_.Append();
       cr_.Put(cr_field_, stored);
-      Stored(Upper(Left(JournalCandidate(split.text), kStoredJournal)), kStoredJournal, journal_);
+      Stored(Upper(LeftWhole(JournalCandidate(split.text), kStoredJournal)), kStoredJournal,
+             journal_);
       cr_.Put(journal_field_, CutAtThreeBlanks(journal_));
       cr_.Put(key_field_, std::string_view(key_));
-      cr_.Put(doi_field_, Left(split.doi, kStoredText));
+      cr_.Put(doi_field_, LeftWhole(split.doi, kStoredText));
       const CitedAuthor cited = ReadCitedAuthor(stored);
       if (cited.found) {
         cr_.Put(author_field_, cited.author);

@@ -198,17 +198,13 @@ std::string Trim(std::string_view text) {
 
 std::string Upper(std::string_view text) {
   std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : out) c = AsciiUpper(c);
   return out;
 }
 
 std::string Lower(std::string_view text) {
   std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : out) c = AsciiLower(c);
   return out;
 }
 
@@ -225,6 +221,60 @@ std::string StrTran(std::string_view text, std::string_view search,
   }
   out.append(text.substr(from));
   return out;
+}
+
+// --- Whole characters at byte cuts ---
+
+namespace {
+
+bool IsContinuation(unsigned char b) { return b >= 0x80 && b <= 0xBF; }
+
+// The length of the well-formed UTF-8 character that begins at `at`, or 0
+// when none does (an ASCII byte, a stray or invalid byte, a sequence that
+// is broken or runs past the end).
+size_t WholeCharacterAt(std::string_view text, size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the allowed second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() - at < length) return 0;
+  const auto second = static_cast<unsigned char>(text[at + 1]);
+  if (second < low || second > high) return 0;
+  for (size_t k = 2; k < length; ++k) {
+    if (!IsContinuation(static_cast<unsigned char>(text[at + k]))) return 0;
+  }
+  return length;
+}
+
+}  // namespace
+
+bool SplitsCharacter(std::string_view text, size_t pos, size_t* begin, size_t* end) {
+  if (pos == 0 || pos >= text.size()) return false;
+  if (!IsContinuation(static_cast<unsigned char>(text[pos]))) return false;
+  // The lead byte stands at most three bytes back, before any byte that
+  // is no continuation byte.
+  for (size_t back = 1; back <= 3 && back <= pos; ++back) {
+    const size_t at = pos - back;
+    if (IsContinuation(static_cast<unsigned char>(text[at]))) continue;
+    const size_t length = WholeCharacterAt(text, at);
+    if (length <= back) return false;
+    if (begin != nullptr) *begin = at;
+    if (end != nullptr) *end = at + length;
+    return true;
+  }
+  return false;
 }
 
 std::string Space(int64_t n) {

@@ -5,9 +5,7 @@ namespace vellorin {
 
 std::string Variables::Key(std::string_view name) {
   std::string key(name);
-  for (char& c : key) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
+  for (char& c : key) c = AsciiUpper(c);
   return key;
 }
 

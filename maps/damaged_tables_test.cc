@@ -1,10 +1,14 @@
 // Whole runs whose conversion is skipped, so the journal maps work on the
-// tables an earlier run left, one of which has lost a field.
+// tables an earlier run left, one of which has lost a field or has been
+// widened in another program.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "maps/program.h"
 #include "tests/support/end_checks.h"
@@ -54,8 +58,9 @@ RunEnd Convert(const TempDir& dir) {
 }
 
 // A run in which data.txt is there for MAIN and gone when the conversion
-// looks for it; "n" there skips the conversion.
-RunEnd RunOnTablesLeft(const TempDir& dir) {
+// looks for it; "n" there skips the conversion. By default no key is left
+// for whatever comes after.
+RunEnd RunOnTablesLeft(const TempDir& dir, const std::string& script = "k.1kn") {
   std::filesystem::copy_file(kSample, dir.File("data.txt"),
                              std::filesystem::copy_options::overwrite_existing);
   std::unique_ptr<FileSystem> fs = NewPosixFileSystem(dir.path());
@@ -63,7 +68,7 @@ RunEnd RunOnTablesLeft(const TempDir& dir) {
   MemoryDisplay display;
   // MAIN's introduction, the threshold, the conversion's introduction,
   // the answer to its question for data.txt.
-  KeysWithAction keys("k.1kn", 3, [&] { std::filesystem::remove(dir.File("data.txt")); });
+  KeysWithAction keys(script, 3, [&] { std::filesystem::remove(dir.File("data.txt")); });
   RunEnd r;
   r.code = RunProgram(display, keys, *fs, clock, [&](std::string_view t) { r.error += t; });
   return r;
@@ -113,6 +118,79 @@ TEST(DamagedTables, AFieldMissingFromATableLeftByAnEarlierRunIsAnUnknownName) {
           << c.table << " " << c.field << ": journals numbered from a missing field";
     }
   }
+}
+
+// cr.dbf as another program may leave it: CR 300 wide and RAU 257 (a
+// character field's width has a high byte), each filled beyond 255 bytes.
+// Each value is its old text, a bar and the old text again as often as
+// it fits, so a shifted or cut field shows.
+std::string Widened(std::string_view value, size_t width) {
+  const std::string text = Trim(value);
+  std::string out = text + "|";
+  while (!text.empty() && out.size() < width) out += text;
+  out.resize(width, ' ');
+  return out;
+}
+
+struct Reference {
+  std::string nr, cr, rau, journal;
+  bool operator==(const Reference&) const = default;
+};
+
+std::vector<Reference> References(Runtime& rt, const std::string& table) {
+  std::vector<Reference> out;
+  std::unique_ptr<Table> t = Table::Open(rt.env(), table);
+  if (t == nullptr) return out;
+  const int nr = t->FieldIndex("NR"), cr = t->FieldIndex("CR"), rau = t->FieldIndex("RAU"),
+            journal = t->FieldIndex("JOURNALCR");
+  for (t->GoTop(); !t->Eof(); t->Skip(1)) {
+    out.push_back({std::string(t->Raw(nr)), std::string(t->Raw(cr)), std::string(t->Raw(rau)),
+                   std::string(t->Raw(journal))});
+  }
+  return out;
+}
+
+TEST(DamagedTables, ATableWithFieldsWiderThan255IsReadAndCopiedWhole) {
+  RuntimeFixture f;
+  const RunEnd first = Convert(f.dir);
+  ASSERT_EQ(first.code, 0) << first.error;
+  Runtime& rt = *f.rt;
+  // What the maps kept of the sample, widened as cr.dbf is widened below.
+  std::vector<Reference> want = References(rt, "cr1");
+  ASSERT_GT(want.size(), 10u);
+  for (Reference& r : want) r.cr = Widened(r.cr, 300), r.rau = Widened(r.rau, 257);
+
+  std::vector<FieldDef> fields;
+  {
+    std::unique_ptr<Table> old = Table::Open(rt.env(), "cr");
+    ASSERT_NE(old, nullptr);
+    fields = old->Fields();
+    for (FieldDef& d : fields) d.width = d.name == "CR" ? 300 : d.name == "RAU" ? 257 : d.width;
+    ASSERT_TRUE(Table::Create(rt.env(), "wide", fields));
+    std::unique_ptr<Table> wide = Table::Open(rt.env(), "wide");
+    for (old->GoTop(); !old->Eof(); old->Skip(1)) {
+      wide->Append();
+      for (int k = 0; k < old->FieldCount(); ++k) {
+        const auto width = static_cast<size_t>(fields[static_cast<size_t>(k)].width);
+        wide->PutRaw(k, width == old->Raw(k).size() ? std::string(old->Raw(k))
+                                                    : Widened(old->Raw(k), width));
+      }
+      if (old->Deleted()) wide->Delete();
+    }
+    wide->Close();
+  }
+  std::filesystem::rename(f.dir.File("wide.dbf"), f.dir.File("cr.dbf"));
+  const RunEnd r = RunOnTablesLeft(f.dir, "k.1knk");  // a key for the statistics screen
+  EXPECT_EQ(r.code, 0) << r.error;
+  EXPECT_EQ(r.error, "");
+  std::unique_ptr<Table> cr1 = Table::Open(rt.env(), "cr1");
+  ASSERT_NE(cr1, nullptr);
+  EXPECT_EQ(cr1->Fields().size(), fields.size());
+  for (size_t k = 0; k < fields.size(); ++k) {
+    EXPECT_EQ(cr1->Field(static_cast<int>(k)).width, fields[k].width) << fields[k].name;
+  }
+  cr1->Close();
+  EXPECT_EQ(References(rt, "cr1"), want);
 }
 
 }  // namespace

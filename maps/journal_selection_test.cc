@@ -273,6 +273,56 @@ TEST(JournalSelectionTest, MatchesTheStepByStepWalkByteForByte) {
   EXPECT_GT(kept[3], 0u);
 }
 
+// A cr.dbf made in another program, its key, reference and author wider
+// than 255 and filled beyond that: cr1 and cr2 hold every byte of them,
+// as the walk with table operations alone leaves them.
+TEST(JournalSelectionTest, FieldsWiderThan255AreCopiedWhole) {
+  const std::vector<FieldDef> kWide = {{"NR", 'C', 257, 0},       {"CR", 'C', 300, 0},
+                                       {"RAU", 'C', 257, 0},      {"RPY", 'N', 5, 0},
+                                       {"JOURNALCR", 'C', 40, 0}, {"DOI", 'C', 600, 0}};
+  const char* const kNames[] = {"ALPHA", "BETA", "ONCE", "ALPHA", "GAMMA", "BETA", "ALPHA"};
+  auto write_tables = [&](Runtime& rt) {
+    WriteCore(rt, {"n1", "n2"});
+    ASSERT_TRUE(Table::Create(rt.env(), "cr", kWide));
+    std::unique_ptr<Table> t = Table::Open(rt.env(), "cr");
+    for (size_t i = 0; i < std::size(kNames); ++i) {
+      t->Append();
+      for (int k = 0; k < t->FieldCount(); ++k) {
+        const FieldDef& def = kWide[static_cast<size_t>(k)];
+        std::string value;
+        if (def.type == 'N') {
+          value = std::to_string(1990 + i);
+        } else if (def.name == "JOURNALCR") {
+          value = kNames[i];
+        } else {  // filled to a few bytes short of the width
+          value = "r" + std::to_string(i + 1) + "." + std::to_string(k);
+          value.resize(static_cast<size_t>(def.width) - i, static_cast<char>('a' + i));
+        }
+        t->PutRaw(k, value);
+      }
+    }
+    t->Close();
+  };
+  for (double threshold : {0.0, 40.0}) {
+    RuntimeFixture fast, slow;
+    for (RuntimeFixture* f : {&fast, &slow}) {
+      Runtime::Procedure main(*f->rt, "MAIN");
+      write_tables(*f->rt);
+      f->rt->Assign("VTHRESH", Number::WithForm(threshold, 10, 1));
+      if (f == &fast) {
+        SelectCitedJournals(*f->rt);
+      } else {
+        SelectStepByStep(*f->rt);
+      }
+      f->rt->CloseAll();
+    }
+    for (const char* file : {"cr.dbf", "cr1.dbf", "cr2.dbf", "jcr.ntx"}) {
+      EXPECT_EQ(fast.dir.Read(file), slow.dir.Read(file)) << file << " at " << threshold;
+    }
+    EXPECT_EQ(Column(*fast.rt, "cr1", "JOURNALCR").size(), threshold == 0 ? 5u : 3u);
+  }
+}
+
 TEST(JournalSelectionTest, EmptyCrGivesEmptyCopies) {
   SelectionRun run({}, 0);
   EXPECT_TRUE(run.f.dir.Has("cr1.dbf"));

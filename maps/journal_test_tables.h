@@ -21,7 +21,7 @@ inline std::vector<FieldDef> CoreFields() {
   auto memo = [&](const char* n) { f.push_back({n, 'M', 10, 0}); };
   c("NR", 8), c("TI", 254), c("SO", 154), c("SE", 154), c("LA", 10), c("DT", 50);
   memo("AB"), c("SN", 15), c("PU", 50), num("TC", 6), c("BP", 10), c("EP", 10);
-  c("PG", 3), c("J9", 40), c("PY", 10), c("PD", 10), c("VL", 10), c("IS", 5);
+  c("PG", 3), c("J9", 40), c("PY", 10), c("PD", 12), c("VL", 10), c("IS", 5);
   c("DOI", 90), c("UT", 30), c("PMID", 10), c("RP", 254), c("DE", 254), num("NREF", 5);
   c("WC", 254), c("SC", 254), c("ID", 254), c("FU", 254), memo("FU_LONG"), c("FX", 254);
   memo("FX_LONG"), num("Z9", 6), num("U1", 6), num("U2", 6), c("GA", 10), c("CR", 80);

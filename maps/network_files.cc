@@ -15,9 +15,6 @@ namespace {
 constexpr int kFirstTitled = 65;  // names from "A" up to byte 127 are title-cased
 constexpr int kPastTitled = 128;
 
-char UpperByte(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-char LowerByte(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
 int64_t RecordCount(Runtime& rt) {
   const Table* t = rt.areas().Current();
   return t != nullptr ? t->RecCount() : 0;
@@ -175,7 +172,7 @@ std::string TitleCase(std::string_view name) {
   std::string label = Trim(name) + " ";
   bool word_start = true;
   for (char& c : label) {
-    c = word_start ? UpperByte(c) : LowerByte(c);
+    c = word_start ? AsciiUpper(c) : AsciiLower(c);
     word_start = c == ' ';
   }
   return label;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "convert/text_rules.h"
+
 namespace vellorin {
 
 void PutU16(char* p, uint32_t v) {
@@ -25,10 +27,6 @@ uint32_t GetU16(const char* p) {
 uint32_t GetU32(const char* p) { return GetU16(p) | GetU16(p + 2) << 16; }
 
 namespace {
-
-char UpperByte(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool IsLeadingSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -55,9 +53,9 @@ FieldDef NormaliseField(const FieldDef& def) {
   size_t end = def.name.size();
   while (end > start && def.name[end - 1] == ' ') --end;
   out.name = def.name.substr(start, end - start);
-  for (char& c : out.name) c = UpperByte(c);
+  for (char& c : out.name) c = AsciiUpper(c);
   if (out.name.size() > kMaxFieldName) out.name.resize(kMaxFieldName);
-  out.type = UpperByte(def.type);
+  out.type = AsciiUpper(def.type);
   out.width = std::max(def.width, 0);
   out.decimals = std::max(def.decimals, 0);
   if (out.type == 'M') {
@@ -194,7 +192,7 @@ std::string AliasOf(const std::string& name) {
   size_t dot = ExtensionDot(name);
   std::string alias = name.substr(start, dot == std::string::npos ? std::string::npos
                                                                     : dot - start);
-  for (char& c : alias) c = UpperByte(c);
+  for (char& c : alias) c = AsciiUpper(c);
   return alias;
 }
 

@@ -3,21 +3,15 @@
 
 #include <cstring>
 
+#include "convert/text_rules.h"
 #include "tables/dbf_format.h"
 
 namespace vellorin {
-namespace {
-
-char UpperByte(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-}  // namespace
 
 KeyExpr KeyExpr::Parse(std::string_view text) {
   std::string compact;
   for (char c : text) {
-    if (c != ' ' && c != '\t') compact += UpperByte(c);
+    if (c != ' ' && c != '\t') compact += AsciiUpper(c);
   }
   KeyExpr expr;
   constexpr std::string_view kUpper = "UPPER(";
@@ -42,7 +36,7 @@ std::string IndexFile::KeyOf(const char* record) const {
 void IndexFile::KeyInto(const char* record, std::string* key) const {
   key->assign(record + offset_, keys_.key_width());
   if (expr_.upper) {
-    for (char& c : *key) c = UpperByte(c);
+    for (char& c : *key) c = AsciiUpper(c);
   }
 }
 
@@ -50,7 +44,7 @@ void IndexFile::AppendKeyOf(const char* record, std::vector<char>* out) const {
   const size_t at = out->size();
   out->insert(out->end(), record + offset_, record + offset_ + keys_.key_width());
   if (expr_.upper) {
-    for (size_t i = at; i < out->size(); ++i) (*out)[i] = UpperByte((*out)[i]);
+    for (size_t i = at; i < out->size(); ++i) (*out)[i] = AsciiUpper((*out)[i]);
   }
 }
 

@@ -1,8 +1,14 @@
 // Records of one table layout kept in memory without the blanks that fill
-// their fields: each field as its bytes up to the last non-blank, behind a
-// one-byte length, records one after the other in a byte string. A table
-// of wide, mostly blank fields (cited references fill a tenth of theirs)
+// their fields: each field as its bytes up to the last non-blank, behind
+// its length, records one after the other in a byte string. A table of
+// wide, mostly blank fields (cited references fill a tenth of theirs)
 // then fits in memory to be put in another order.
+//
+//   length below 255   one byte: the length
+//   255 or more        0xFF, then the length in two bytes, little-endian
+//
+// A character field can be up to 65,535 wide (its width has a high byte),
+// and a table made elsewhere can have one wider than 255.
 #ifndef VELLORIN_TABLES_RECORD_TRIMMER_H_
 #define VELLORIN_TABLES_RECORD_TRIMMER_H_
 
@@ -18,7 +24,7 @@ namespace vellorin {
 
 class RecordTrimmer {
  public:
-  // Fields at most 255 wide, as every table of the system has them.
+  // Fields of any width a table can declare (at most 65,535).
   explicit RecordTrimmer(const std::vector<FieldDef>& fields);
 
   // The bytes of every field, blank-filled: what a record holds after its

@@ -19,8 +19,6 @@ constexpr int kCorrupt = 1012;
 constexpr int kArgument = 1014;
 constexpr int kVariableMissing = 1003;
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 }  // namespace
 
 bool Table::Create(TableEnv& env, std::string name, const std::vector<FieldDef>& defs,
@@ -267,7 +265,7 @@ int Table::FieldIndex(std::string_view name) const {
     const std::string& have = layout_.fields[f].name;
     if (have.size() != name.size()) continue;
     bool same = true;
-    for (size_t i = 0; same && i < name.size(); ++i) same = Upper(name[i]) == Upper(have[i]);
+    for (size_t i = 0; same && i < name.size(); ++i) same = AsciiUpper(name[i]) == AsciiUpper(have[i]);
     if (same) return f;
   }
   return -1;
@@ -278,7 +276,7 @@ int Table::NeedField(std::string_view name) const {
     const int f = FieldIndex(name);
     if (f >= 0) return f;
     std::string upper(name);
-    for (char& c : upper) c = Upper(c);
+    for (char& c : upper) c = AsciiUpper(c);
     Answer a = env_.sink.Raise(
         NamedFailure("BASE", kVariableMissing, kNoVariable, std::move(upper), true, false));
     if (a != Answer::kRetry) return -1;

@@ -117,7 +117,8 @@ class Table {
   Value Get(int f);
 
   // --- writing fields of the current record ---
-  // C: padded or cut to the width; M: memo text ("" blanks the reference);
+  // C: padded or cut to the width, a UTF-8 character that the cut would
+  // split left out whole; M: memo text ("" blanks the reference);
   // N: data type error 1020, the field keeps its content.
   void Put(int f, std::string_view text);
   // N: right-aligned with the field's decimals; too wide stores asterisks

@@ -95,8 +95,14 @@ void Table::PutData(std::string_view bytes) {
 
 void Table::Put(int f, std::string_view text) {
   if (AtPhantom() || !IsField(f)) return;
-  switch (layout_.fields[f].type) {
-    case 'C': PutRaw(f, text); break;
+  const FieldDef& field = layout_.fields[f];
+  switch (field.type) {
+    case 'C': {
+      // A text cut to the width keeps its last character whole.
+      const auto width = static_cast<size_t>(field.width);
+      PutRaw(f, text.size() > width ? LeftWhole(text, width) : text);
+      break;
+    }
     case 'M': StoreMemo(f, text); break;
     default: DataTypeError(f); break;
   }

@@ -28,6 +28,9 @@ std::vector<FieldDef> ReadStructure(Table& s) {
     f.type = type >= 0 && !s.Raw(type).empty() ? s.Raw(type)[0] : ' ';
     if (len >= 0) f.width = static_cast<int>(s.Num(len).value());
     if (dec >= 0) f.decimals = static_cast<int>(s.Num(dec).value());
+    // A character field wider than 255 is written as its width modulo 256
+    // and the width divided by 256 (CopyStructureExtended): read it whole.
+    if (AsciiUpper(f.type) == 'C' && f.decimals > 0) f.width += 256 * f.decimals;
     fields.push_back(std::move(f));
   }
   return fields;

@@ -20,8 +20,10 @@ bool CreateStructureTable(WorkAreas& areas, std::string name);
 
 // Closes the current area's table, reads the structure table (every record
 // in record order, marked ones included), closes it, creates the new table
-// from it and opens it in the current area. A bad type letter or an N
-// width above 255 raises "DBCMD" 1014 and nothing is created.
+// from it and opens it in the current area. A C row's FIELD_DEC counts 256
+// each to its width, as CopyStructureExtended writes a wide one. A bad type
+// letter, an N width above 255 or a record longer than 65,535 raises
+// "DBCMD" 1014 and nothing is created.
 bool CreateFromStructure(WorkAreas& areas, std::string name, std::string structure);
 
 // An empty table with the current table's fields; nothing is opened and

@@ -110,6 +110,26 @@ TEST_F(TransferTest, CopyStructureExtendedDescribesFields) {
                   " M         M 10  0| D         N 10  6|");
 }
 
+// A character field wider than 255 is described by its width modulo 256
+// and the width divided by 256; the table made from that description has
+// the whole width again, header bytes included.
+TEST_F(TransferTest, WideCharacterFieldsSurviveTheirStructure) {
+  ASSERT_TRUE(areas_.Create("wide", {{"CR", 'C', 300}, {"RAU", 'C', 257}, {"NR", 'C', 255},
+                                     {"LONG", 'C', 60000}}, false));
+  areas_.Select(2);
+  ASSERT_TRUE(areas_.Use("wide"));
+  CopyStructureExtended(areas_, "temp");
+  areas_.Select(1);
+  ASSERT_TRUE(areas_.Use("temp"));
+  std::string rows;
+  for (Table& s = *areas_.Current(); !s.Eof(); s.Skip(1)) rows += std::string(s.Record()) + "|";
+  EXPECT_EQ(rows, " CR        C 44  1| RAU       C  1  1| NR        C255  0| LONG      C 96234|");
+  ASSERT_TRUE(CreateFromStructure(areas_, "again", "temp"));
+  EXPECT_EQ(Fields(*areas_.Current()), "CR C300.0;RAU C257.0;NR C255.0;LONG C60000.0;");
+  EXPECT_EQ(Bytes("again.dbf").substr(32, 4 * 32), Bytes("wide.dbf").substr(32, 4 * 32));
+  EXPECT_TRUE(sink_.raised.empty());
+}
+
 TEST_F(TransferTest, CopyStructureMakesEmptyTableAndOpensNothing) {
   Table& src = Source({{"a", 1}});
   CopyStructure(areas_, "de");

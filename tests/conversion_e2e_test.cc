@@ -229,6 +229,18 @@ void ExpectEveryKeywordWhole(const TempDir& dir, const std::string& what) {
       << what;
 }
 
+// On a UTF-8 export, no character field of a table but the line table
+// holds a value that begins or ends inside a character: a strict reader,
+// tests/support/utf8_fields.py, decodes every one.
+void ExpectEveryValueUtf8(const TempDir& dir, const std::string& what) {
+  int status = 0;
+  EXPECT_EQ(Shell("cd '" + dir.path() + "' && " + kPython + " '" + VELLORIN_SOURCE_DIR +
+                      "/tests/support/utf8_fields.py' 2>&1",
+                  &status),
+            "")
+      << what;
+}
+
 size_t CountPtLines(const std::string& text) {
   size_t n = text.rfind("PT ", 0) == 0 ? 1 : 0;
   for (size_t at = 0; (at = text.find("\nPT ", at)) != std::string::npos; ++at) ++n;
@@ -265,6 +277,7 @@ TEST(ConversionEndToEnd, RealExports) {
     ExpectTablesMatchLineFile(dir, folder);
     ExpectNothingLostAtBreaks(dir, folder);
     ExpectEveryKeywordWhole(dir, folder);
+    ExpectEveryValueUtf8(dir, folder);
   }
   if (ran == 0) GTEST_SKIP() << "no real exports under " << root;
 }
@@ -354,6 +367,72 @@ TEST(ConversionEndToEnd, BrokenLinesAreMadeWhole) {
   EXPECT_EQ(t.values["cr.DOI"][0], doi.substr(0, 90));
   ASSERT_EQ(t.values["cs.CSNR"], (std::vector<std::string>{"999", "1"}));
   EXPECT_EQ(t.values["cs.CS"][1], RTrim(address.substr(0, 254)));
+}
+
+// A made-up UTF-8 export whose values the rules cut inside characters of
+// two, three and four bytes, and whose reprint address begins inside one
+// (two bytes after the mark, in a full-width comma): every cut moves back
+// before the character, every start past it.
+TEST(ConversionEndToEnd, CutsKeepUtf8CharactersWhole) {
+  if (!HaveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed";
+  const std::string e_acute = "\xC3\xA9", zhong = "\xE4\xB8\xAD", books = "\xF0\x9F\x93\x9A";
+  const std::string full_width_comma = "\xEF\xBC\x8C";
+  const std::string reprint_mark = "(\xE9\x80\x9A\xE8\xAE\xAF\xE4\xBD\x9C\xE8\x80\x85)";
+  std::string text = "FN Made-up export\nVR 1.0\n";
+  const auto line = [&text](const std::string& tag, const std::string& value) {
+    text += tag + value + "\n";
+  };
+  line("PT ", "J");
+  line("AU ", std::string(79, 'a') + e_acute);
+  line("TI ", std::string(252, 't') + zhong);
+  line("DE ", std::string(78, 'k') + zhong + "; second;" + e_acute + "third");
+  line("WC ", std::string(59, 'w') + e_acute + "; Acoustics");
+  line("RP ", "Gao, ZM " + reprint_mark + full_width_comma +
+                  "Tianjin Univ, Sch Chem, Tianjin, Peoples R China.");
+  line("C1 ", "Univ Z, " + std::string(79, 'q') + e_acute);
+  // Each reference twice, so that the journal selection keeps them all.
+  for (const char* tag : {"CR ", "   "}) {
+    line(tag, "Wang L, 2019, " + std::string(37, 'J') + books + " REV, V1, P1");
+    line("   ", std::string(89, 'c') + e_acute + ", 2020, X REV, V1, P2");
+    line("   ", "Lee K, 2018, Y REV, V2, P3, DOI 10.5555/" + std::string(77, 'd') + e_acute);
+  }
+  line("ER", "");
+  text += "\nEF\n";
+  TempDir dir;
+  dir.Write("data.txt", text);
+  ASSERT_EQ(RunProgram(dir), 0) << dir.Read(".stderr");
+  ExpectEveryValueUtf8(dir, "made-up export");
+
+  Tables t = ReadTables(dir, {"core:TI", "au:AU", "de:AU", "wc:WC", "cs:CS,COUNTRY",
+                              "cr:CR,JOURNALCR,DOI"});
+  EXPECT_EQ(t.values["core.TI"][0], std::string(252, 't'));
+  EXPECT_EQ(t.values["au.AU"], std::vector<std::string>{std::string(79, 'a')});
+  EXPECT_EQ(t.values["de.AU"],
+            (std::vector<std::string>{std::string(78, 'k'), "second", "third"}));
+  EXPECT_EQ(t.values["wc.WC"], (std::vector<std::string>{std::string(59, 'w'), "Acoustics"}));
+  // The reprint address stands before the address line, as in the export.
+  EXPECT_EQ(t.values["cs.CS"],
+            (std::vector<std::string>{"Tianjin Univ, Sch Chem, Tianjin, Peoples R China",
+                                      "Univ Z, " + std::string(79, 'q') + e_acute}));
+  EXPECT_EQ(t.values["cs.COUNTRY"],
+            (std::vector<std::string>{"Peoples R China", std::string(79, 'q')}));
+  ASSERT_EQ(t.values["cr.CR"].size(), 6u);
+  EXPECT_EQ(t.values["cr.CR"][1], std::string(89, 'c'));
+  EXPECT_EQ(t.values["cr.JOURNALCR"][0], std::string(37, 'J'));
+  EXPECT_EQ(t.values["cr.DOI"][2], "DOI 10.5555/" + std::string(77, 'd'));
+}
+
+// Today's exports date a paper to the day or to a range of months: PD
+// keeps both whole.
+TEST(ConversionEndToEnd, PublicationDatesKeepTheirDay) {
+  if (!HaveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed";
+  TempDir dir;
+  dir.Write("data.txt",
+            "FN Made-up export\nVR 1.0\nPT J\nPD 2024 MAR 15\nPY 2024\nER\n\n"
+            "PT J\nPD 2024 MAR-APR\nPY 2024\nER\n\nPT J\nPD MAR\nER\n\nEF\n");
+  ASSERT_EQ(RunProgram(dir), 0) << dir.Read(".stderr");
+  Tables t = ReadTables(dir, {"core:PD"});
+  EXPECT_EQ(t.values["core.PD"], (std::vector<std::string>{"2024 MAR 15", "2024 MAR-APR", "MAR"}));
 }
 
 TEST(ConversionEndToEnd, InputThatIsNoExportEndsNormally) {

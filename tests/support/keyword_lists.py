@@ -2,9 +2,12 @@
 # of data.txt, read here on its own, must be the de, id or wc record at its
 # place. A list is joined over its continuation lines with one blank; a
 # later tag of a document replaces an earlier one; the items are split at
-# "; " by the separator and filled rules and cut to the item field. Prints
-# each table that differs, nothing when all agree.
+# "; " by the separator and filled rules and cut to the item field, a
+# UTF-8 character kept whole at each cut and start. Prints each table that
+# differs, nothing when all agree.
 import dbfread
+
+from whole_characters import from_whole, left_whole
 
 TABLES = {b'DE ': ('de', 'AU', 'AUNR', 80), b'ID ': ('id', 'AU', 'AUNR', 80),
           b'WC ': ('wc', 'WC', 'WCNR', 60)}
@@ -40,13 +43,13 @@ def split(value):
     items, rest = [], value
     while b';' in rest:
         at = rest.index(b';')
-        items, rest = items + [rest[:at]], rest[at + 2:]
+        items, rest = items + [rest[:at]], from_whole(rest, at + 2)
     return items + [rest] if not items or filled(rest) else items
 
 
 lists = export_lists()
 for tag, (name, field, ordinal, width) in TABLES.items():
-    want = [(key, n + 1, item[:width].rstrip(b' ').decode('latin-1'))
+    want = [(key, n + 1, left_whole(item, width).rstrip(b' ').decode('latin-1'))
             for key, value in lists[tag].items() if filled(value.rstrip(b' '))
             for n, item in enumerate(split(value))]
     got = [(r['NR'], r[ordinal], r[field])

@@ -47,7 +47,9 @@ inline std::vector<uint32_t> MemoRefs(const std::string& dbf) {
   std::vector<std::pair<uint32_t, uint32_t>> memos;  // offset, width
   uint32_t offset = 1;
   for (size_t d = 32; d + 32 <= header && d < dbf.size() && dbf[d] != '\x0D'; d += 32) {
-    const uint32_t width = static_cast<unsigned char>(dbf[d + 16]);
+    // A character field's width has a high byte; the others have none.
+    const uint32_t width = dbf[d + 11] == 'C' ? U16(dbf, d + 16)
+                                               : static_cast<unsigned char>(dbf[d + 16]);
     if (dbf[d + 11] == 'M') memos.emplace_back(offset, width);
     offset += width;
   }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/text_rules.h"
+
 namespace vellorin {
 
 struct SyntheticOptions {
@@ -60,14 +62,12 @@ inline std::string Word(Random& r, int syllables) {
 }
 
 inline std::string Capital(std::string w) {
-  if (!w.empty() && w[0] >= 'a' && w[0] <= 'z') w[0] = static_cast<char>(w[0] - 'a' + 'A');
+  if (!w.empty()) w[0] = AsciiUpper(w[0]);
   return w;
 }
 
 inline std::string Upper(std::string w) {
-  for (char& c : w) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : w) c = AsciiUpper(c);
   return w;
 }
 
