@@ -118,7 +118,7 @@ std::unique_ptr<File> OpenLineFile(Runtime& rt) {
   std::unique_ptr<File> file;
   while (int rc = env.fs.Open(kLineFile, false, true, &file)) {
     const Answer a = env.sink.Raise(
-        FileFailure("SDF", 1001, kOpenError, kLineFile, rc, true, true, "__DBSDF"));
+        FileFailure("SDF", kCodeOpen, kOpenError, kLineFile, rc, true, true, "__DBSDF"));
     if (a != Answer::kRetry) return nullptr;
   }
   return file;

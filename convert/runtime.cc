@@ -50,7 +50,7 @@ Answer Runtime::RaiseNoVariable(std::string_view name) {
   Failure f;
   f.subsystem = "BASE";
   f.generic_code = kNoVariable;
-  f.code = 1003;
+  f.code = kCodeNoVariable;
   f.operation = Variables::Key(name);
   f.can_retry = true;
   return failures_.Raise(f);

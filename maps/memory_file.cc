@@ -72,7 +72,7 @@ void SaveMemory(Runtime& rt, const std::string& name, const std::string& mask) {
   for (;;) {
     const int rc = rt.fs().Create(file_name, true, &file);
     if (rc == 0) break;
-    if (rt.failures().Raise(MemoryFailure(2006, kCreateError, file_name, rc)) !=
+    if (rt.failures().Raise(MemoryFailure(kCodeMemoryCreate, kCreateError, file_name, rc)) !=
         Answer::kRetry) {
       return;
     }
@@ -96,7 +96,7 @@ void RestoreMemory(Runtime& rt, const std::string& name) {
   for (;;) {
     const int rc = rt.fs().Open(file_name, false, true, &file);
     if (rc == 0) break;
-    if (rt.failures().Raise(MemoryFailure(2005, kOpenError, file_name, rc)) !=
+    if (rt.failures().Raise(MemoryFailure(kCodeMemoryOpen, kOpenError, file_name, rc)) !=
         Answer::kRetry) {
       return;
     }

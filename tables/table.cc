@@ -9,16 +9,6 @@
 namespace vellorin {
 namespace {
 
-constexpr int kDbfOpen = 1001;
-constexpr int kMemoOpen = 1002;
-constexpr int kDbfCreate = 1004;
-constexpr int kMemoCreate = 1005;
-constexpr int kReadFailure = 1010;
-constexpr int kWriteFailure = 1011;
-constexpr int kCorrupt = 1012;
-constexpr int kArgument = 1014;
-constexpr int kVariableMissing = 1003;
-
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 }  // namespace
@@ -29,14 +19,14 @@ bool Table::Create(TableEnv& env, std::string name, const std::vector<FieldDef>&
   std::vector<FieldDef> fields;
   for (const FieldDef& d : defs) fields.push_back(NormaliseField(d));
   if (!FieldsAreValid(fields)) {
-    env.sink.Raise(NamedFailure("DBCMD", kArgument, kGenericArgument, "", false, false));
+    env.sink.Raise(NamedFailure("DBCMD", kCodeArgument, kGenericArgument, "", false, false));
     return false;
   }
   DbfLayout layout = MakeLayout(std::move(fields));
   std::unique_ptr<File> file;
   while (int rc = env.fs.Create(name, true, &file)) {
     Answer a = env.sink.Raise(
-        FileFailure("DBFNTX", kDbfCreate, kCreateError, name, rc, true, true, operation));
+        FileFailure("DBFNTX", kCodeCreate, kCreateError, name, rc, true, true, operation));
     if (a != Answer::kRetry) return false;
   }
   std::string bytes = EncodeHeader(layout, env.clock.Today(), 0);
@@ -46,7 +36,7 @@ bool Table::Create(TableEnv& env, std::string name, const std::vector<FieldDef>&
     // for a damaged one.
     file.reset();
     env.fs.Remove(name);
-    env.sink.Raise(FileFailure("DBFNTX", kWriteFailure, kWriteError, name, rc, false, false));
+    env.sink.Raise(FileFailure("DBFNTX", kCodeWrite, kWriteError, name, rc, false, false));
     return false;
   }
   file.reset();
@@ -64,14 +54,14 @@ bool Table::CreateMemo(TableEnv& env, const std::string& name) {
   std::unique_ptr<File> memo;
   while (int rc = env.fs.Create(name, true, &memo)) {
     Answer a = env.sink.Raise(
-        FileFailure("DBFNTX", kMemoCreate, kCreateError, name, rc, true, false, "DBCREATE"));
+        FileFailure("DBFNTX", kCodeMemoCreate, kCreateError, name, rc, true, false, "DBCREATE"));
     if (a != Answer::kRetry) return false;
   }
   std::string header = MemoFile::EncodeHeader(1);
   if (int rc = memo->WriteAt(0, header.data(), header.size())) {
     memo.reset();
     env.fs.Remove(name);
-    env.sink.Raise(FileFailure("DBFNTX", kWriteFailure, kWriteError, name, rc, false, false));
+    env.sink.Raise(FileFailure("DBFNTX", kCodeWrite, kWriteError, name, rc, false, false));
     return false;
   }
   return true;
@@ -95,7 +85,7 @@ std::unique_ptr<Table> Table::Open(TableEnv& env, std::string name, const char* 
   std::unique_ptr<File> file;
   while (int rc = env.fs.Open(name, true, true, &file)) {
     Answer a = env.sink.Raise(
-        FileFailure("DBFNTX", kDbfOpen, kOpenError, name, rc, true, true, operation));
+        FileFailure("DBFNTX", kCodeOpen, kOpenError, name, rc, true, true, operation));
     if (a != Answer::kRetry) return nullptr;
   }
   DbfLayout layout;
@@ -104,8 +94,9 @@ std::unique_ptr<Table> Table::Open(TableEnv& env, std::string name, const char* 
     int rc = ReadLayout(*file, &layout, &corrupt);
     if (rc == 0 && !corrupt) break;
     Answer a = env.sink.Raise(
-        rc != 0 ? FileFailure("DBFNTX", kReadFailure, kReadError, name, rc, true, true, operation)
-                : FileFailure("DBFNTX", kCorrupt, kCorruption, name, 0, true, true, operation));
+        rc != 0
+            ? FileFailure("DBFNTX", kCodeRead, kReadError, name, rc, true, true, operation)
+            : FileFailure("DBFNTX", kCodeCorrupt, kCorruption, name, 0, true, true, operation));
     if (a != Answer::kRetry) return nullptr;
   }
   std::unique_ptr<MemoFile> memo;
@@ -114,7 +105,7 @@ std::unique_ptr<Table> Table::Open(TableEnv& env, std::string name, const char* 
     std::unique_ptr<File> memo_file;
     while (int rc = env.fs.Open(memo_name, true, true, &memo_file)) {
       Answer a = env.sink.Raise(
-          FileFailure("DBFNTX", kMemoOpen, kOpenError, memo_name, rc, true, true, operation));
+          FileFailure("DBFNTX", kCodeMemoOpen, kOpenError, memo_name, rc, true, true, operation));
       if (a != Answer::kRetry) return nullptr;
     }
     memo = std::make_unique<MemoFile>(std::move(memo_file));
@@ -259,7 +250,7 @@ void Table::WriteFailed(const std::string& file, int platform) {
     }
     return;
   }
-  env_.sink.Raise(FileFailure("DBFNTX", kWriteFailure, kWriteError, file, platform, false, false));
+  env_.sink.Raise(FileFailure("DBFNTX", kCodeWrite, kWriteError, file, platform, false, false));
 }
 
 int Table::FieldIndex(std::string_view name) const {
@@ -280,7 +271,7 @@ int Table::NeedField(std::string_view name) const {
     std::string upper(name);
     for (char& c : upper) c = Upper(c);
     Answer a = env_.sink.Raise(
-        NamedFailure("BASE", kVariableMissing, kNoVariable, std::move(upper), true, false));
+        NamedFailure("BASE", kCodeNoVariable, kNoVariable, std::move(upper), true, false));
     if (a != Answer::kRetry) return -1;
   }
 }

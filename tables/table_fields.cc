@@ -9,9 +9,6 @@
 namespace vellorin {
 namespace {
 
-constexpr int kDataTypeFailure = 1020;
-constexpr int kDataWidthFailure = 1021;
-
 // The value of a numeric field's stored text: leading blanks skipped, an
 // optional sign, digits with at most one point. Blanks or asterisks give 0.
 double ParseStored(std::string_view s) {
@@ -112,7 +109,7 @@ void Table::Put(int f, const Number& number) {
   bool overflow = false;
   PutRaw(f, FormatNumber(number.value(), field.width, field.decimals, &overflow));
   if (overflow) {
-    env_.sink.Raise(NamedFailure("DBFNTX", kDataWidthFailure, kDataWidth, field.name, false,
+    env_.sink.Raise(NamedFailure("DBFNTX", kCodeDataWidth, kDataWidth, field.name, false,
                                  true));
   }
 }
@@ -140,7 +137,7 @@ void Table::StoreMemo(int f, std::string_view text) {
 
 void Table::DataTypeError(int f) {
   const FieldDef& field = layout_.fields[f];
-  Failure failure = NamedFailure("DBFNTX", kDataTypeFailure, kDataType, field.name, false, true);
+  Failure failure = NamedFailure("DBFNTX", kCodeDataType, kDataType, field.name, false, true);
   if (field.type == 'M') failure.file_name = memo_name_;
   env_.sink.Raise(failure);
 }

@@ -2,12 +2,6 @@
 #include "tables/table.h"
 
 namespace vellorin {
-namespace {
-
-constexpr int kIndexCreate = 1006;
-constexpr int kNotIndexed = 1201;
-
-}  // namespace
 
 bool Table::CreateIndex(std::string name, std::string_view key_expression) {
   return CreateIndex(std::move(name), KeyExpr::Parse(key_expression));
@@ -33,8 +27,8 @@ bool Table::MakeIndex(std::string name, const KeyExpr& key, std::vector<char>* k
   if (index_ != nullptr && index_->name() == name) CloseIndex();
   std::unique_ptr<File> file;
   while (int rc = env_.fs.Create(name, true, &file)) {
-    Answer a = env_.sink.Raise(
-        FileFailure("DBFNTX", kIndexCreate, kCreateError, name, rc, true, true, "DBCREATEINDEX"));
+    Answer a = env_.sink.Raise(FileFailure("DBFNTX", kCodeIndexCreate, kCreateError, name, rc, true,
+                                           true, "DBCREATEINDEX"));
     if (a != Answer::kRetry) return false;
   }
   // Until its entries are written the new file is no index; unwinding
@@ -105,7 +99,7 @@ void Table::ClearIndexes() {
 void Table::Seek(std::string_view text) {
   FlushRecord();
   if (index_ == nullptr) {
-    env_.sink.Raise(NamedFailure("DBFNTX", kNotIndexed, kGenericNotIndexed, "", false, true));
+    env_.sink.Raise(NamedFailure("DBFNTX", kCodeNotIndexed, kGenericNotIndexed, "", false, true));
     return;
   }
   const uint32_t recno = index_->keys().SeekPrefix(text, &index_place_);

@@ -158,7 +158,7 @@ void AppendFromText(WorkAreas& areas, const std::string& file_name) {
   std::unique_ptr<File> file;
   while (int rc = areas.env().fs.Open(file_name, false, true, &file)) {
     Answer a = areas.env().sink.Raise(
-        FileFailure("SDF", 1001, kOpenError, file_name, rc, true, true, "__DBSDF"));
+        FileFailure("SDF", kCodeOpen, kOpenError, file_name, rc, true, true, "__DBSDF"));
     if (a != Answer::kRetry) return;
   }
   uint64_t size = 0;
@@ -189,7 +189,7 @@ size_t ReadAppendText(TableEnv& env, File& file, const std::string& file_name, u
   size_t got = 0;
   while (int rc = file.ReadAt(at, buf, n, &got)) {
     const Answer a = env.sink.Raise(
-        FileFailure("SDF", 1010, kReadError, file_name, rc, true, true, "__DBSDF"));
+        FileFailure("SDF", kCodeRead, kReadError, file_name, rc, true, true, "__DBSDF"));
     if (a != Answer::kRetry) return 0;
   }
   return got;
@@ -236,7 +236,7 @@ void CopyToDelimited(WorkAreas& areas, const std::string& file_name) {
   std::unique_ptr<File> file;
   while (int rc = env.fs.Create(file_name, true, &file)) {
     Answer a = env.sink.Raise(
-        FileFailure("DELIM", 1004, kCreateError, file_name, rc, true, true, "__DBDELIM"));
+        FileFailure("DELIM", kCodeCreate, kCreateError, file_name, rc, true, true, "__DBDELIM"));
     if (a != Answer::kRetry) return;
   }
   std::string buffer;
@@ -246,7 +246,7 @@ void CopyToDelimited(WorkAreas& areas, const std::string& file_name) {
     if (failed || buffer.empty()) return;
     if (int rc = file->WriteAt(at, buffer.data(), buffer.size())) {
       failed = true;
-      env.sink.Raise(FileFailure("DELIM", 1011, kWriteError, file_name, rc, false, false));
+      env.sink.Raise(FileFailure("DELIM", kCodeWrite, kWriteError, file_name, rc, false, false));
     }
     at += buffer.size();
     buffer.clear();
