@@ -16,7 +16,8 @@ constexpr const char* kSubsystem = "FILE";
 PlainFiles::~PlainFiles() {
   for (auto& [id, h] : handles_) {
     if (!h.lost && !h.pending.empty()) {
-      h.file->WriteAt(h.pending_start, h.pending.data(), h.pending.size());
+      // Only a run that has already ended, and told why, gets here.
+      static_cast<void>(h.file->WriteAt(h.pending_start, h.pending.data(), h.pending.size()));
     }
   }
 }

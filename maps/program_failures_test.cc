@@ -1,6 +1,7 @@
 // Whole runs of the bundled sample on a disk that fills up.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -154,6 +155,39 @@ TEST(FullDiskSweep, AnyWriteFailingEndsWithOneMessageAndTruthfulTables) {
       EXPECT_EQ(BrokenMemoPointers(dir.path()), std::vector<std::string>{}) << how << k;
       EXPECT_EQ(LyingIndexes(dir.path(), RunIndexTables()), std::vector<std::string>{}) << how << k;
     }
+  }
+}
+
+// A full disk at the memory file, and a memory file that is a directory:
+// each box names temp.mem, and "Quit" writes its message once.
+TEST(FullDiskRun, MemoryFileFailuresNameTheMemoryFile) {
+  const struct Case {
+    const char* what;
+    std::function<void(const TempDir&, FaultyFileSystem&)> arm;
+    const char* box_answers;
+    std::vector<std::string> boxes;
+  } kCases[] = {
+      {"full disk",
+       [](const TempDir&, FaultyFileSystem& fs) { fs.FillDiskAtWrite(1, "temp.mem"); },
+       "",
+       {"Error BASE/2006  Write error: temp.mem"}},
+      {"directory",
+       [](const TempDir& dir, FaultyFileSystem&) {
+         std::filesystem::create_directory(dir.File("temp.mem"));
+       },
+       "d",
+       {"Error BASE/2006  Create error: temp.mem", "Error BASE/2005  Read error: temp.mem"}},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    BoxWatch watch;
+    const Outcome o = RunSampleOn(
+        dir, [&](FaultyFileSystem& fs) { c.arm(dir, fs); }, c.box_answers, &watch);
+    EXPECT_EQ(o.code, 1) << c.what;
+    EXPECT_EQ(watch.first_lines, c.boxes) << c.what;
+    EXPECT_EQ(Messages(o.error), 1) << c.what << ": " << o.error;
+    EXPECT_EQ(o.error.find("\r\n" + c.boxes.back() + " (DOS Error "), 0u)
+        << c.what << ": " << o.error;
   }
 }
 

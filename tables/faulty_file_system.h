@@ -52,8 +52,8 @@ class FaultyFileSystem : public FileSystem {
   void HealReads(const std::string& name) { unreadable_.erase(name); }
   int writes() const { return writes_; }
 
-  int Open(const std::string& name, bool writable, bool exclusive,
-           std::unique_ptr<File>* out) override {
+  int DoOpen(const std::string& name, bool writable, bool exclusive,
+             std::unique_ptr<File>* out) override {
     if (held_.count(name)) return kHeld;
     if (auto it = unopenable_.find(name); it != unopenable_.end()) return it->second;
     std::unique_ptr<File> inner;
@@ -61,8 +61,8 @@ class FaultyFileSystem : public FileSystem {
     if (rc == 0) *out = std::make_unique<FaultyFile>(*this, name, std::move(inner));
     return rc;
   }
-  int Create(const std::string& name, bool exclusive,
-             std::unique_ptr<File>* out) override {
+  int DoCreate(const std::string& name, bool exclusive,
+               std::unique_ptr<File>* out) override {
     if (held_.count(name)) return kHeld;
     if (forbidden_.count(name)) return create_error_;
     std::unique_ptr<File> inner;
@@ -70,8 +70,8 @@ class FaultyFileSystem : public FileSystem {
     if (rc == 0) *out = std::make_unique<FaultyFile>(*this, name, std::move(inner));
     return rc;
   }
-  bool Exists(const std::string& pattern) override { return base_.Exists(pattern); }
-  int Remove(const std::string& name) override {
+  bool DoExists(const std::string& pattern) override { return base_.Exists(pattern); }
+  int DoRemove(const std::string& name) override {
     if (held_.count(name)) return EACCES;
     return base_.Remove(name);
   }
@@ -81,26 +81,28 @@ class FaultyFileSystem : public FileSystem {
    public:
     FaultyFile(FaultyFileSystem& fs, std::string name, std::unique_ptr<File> inner)
         : fs_(fs), name_(std::move(name)), inner_(std::move(inner)) {}
-    int ReadAt(uint64_t o, void* b, size_t n, size_t* got) override {
+    int DoReadAt(uint64_t o, void* b, size_t n, size_t* got) override {
       auto it = fs_.unreadable_.find(name_);
       if (it == fs_.unreadable_.end()) return inner_->ReadAt(o, b, n, got);
       *got = 0;
       return it->second;
     }
-    int WriteAt(uint64_t o, const void* b, size_t n) override {
+    int DoWriteAt(uint64_t o, const void* b, size_t n) override {
       ++fs_.writes_;
       if (!fs_.failing_ && fs_.writes_left_ > 0 && (fs_.only_.empty() || fs_.only_ == name_) &&
           --fs_.writes_left_ == 0) {
         fs_.failing_ = true;
-        if (fs_.disk_full_ && n > 1) inner_->WriteAt(o, b, n / 2);
+        // Half a write reaches a disk that fills; the write fails whatever
+        // that half gives.
+        if (fs_.disk_full_ && n > 1) static_cast<void>(inner_->WriteAt(o, b, n / 2));
         return fs_.write_error_;
       }
       if (!fs_.failing_) return inner_->WriteAt(o, b, n);
       return fs_.disk_full_ ? WriteWhatFits(o, b, n) : fs_.write_error_;
     }
-    int Size(uint64_t* s) override { return inner_->Size(s); }
-    int Truncate(uint64_t s) override { return inner_->Truncate(s); }
-    int Sync() override { return inner_->Sync(); }
+    int DoSize(uint64_t* s) override { return inner_->Size(s); }
+    int DoTruncate(uint64_t s) override { return inner_->Truncate(s); }
+    int DoSync() override { return inner_->Sync(); }
 
    private:
     int WriteWhatFits(uint64_t o, const void* b, size_t n) {

@@ -33,9 +33,10 @@ bool Table::Create(TableEnv& env, std::string name, const std::vector<FieldDef>&
   bytes += kEndOfFile;
   if (int rc = file->WriteAt(0, bytes.data(), bytes.size())) {
     // A file without its whole header is no table; readers would take it
-    // for a damaged one.
+    // for a damaged one. One that will not go is left as the write left
+    // it: the write's failure is the one to tell.
     file.reset();
-    env.fs.Remove(name);
+    static_cast<void>(env.fs.Remove(name));
     env.sink.Raise(FileFailure("DBFNTX", kCodeWrite, kWriteError, name, rc, false, false));
     return false;
   }
@@ -60,7 +61,7 @@ bool Table::CreateMemo(TableEnv& env, const std::string& name) {
   std::string header = MemoFile::EncodeHeader(1);
   if (int rc = memo->WriteAt(0, header.data(), header.size())) {
     memo.reset();
-    env.fs.Remove(name);
+    static_cast<void>(env.fs.Remove(name));  // as for the table file above
     env.sink.Raise(FileFailure("DBFNTX", kCodeWrite, kWriteError, name, rc, false, false));
     return false;
   }
@@ -99,6 +100,12 @@ std::unique_ptr<Table> Table::Open(TableEnv& env, std::string name, const char* 
             : FileFailure("DBFNTX", kCodeCorrupt, kCorruption, name, 0, true, true, operation));
     if (a != Answer::kRetry) return nullptr;
   }
+  uint32_t count = 0;
+  while (int rc = CountRecords(*file, layout, &count)) {
+    Answer a = env.sink.Raise(
+        FileFailure("DBFNTX", kCodeRead, kReadError, name, rc, true, true, operation));
+    if (a != Answer::kRetry) return nullptr;
+  }
   std::unique_ptr<MemoFile> memo;
   if (layout.has_memo) {
     const std::string memo_name = WithExtension(name, ".dbt");
@@ -110,7 +117,6 @@ std::unique_ptr<Table> Table::Open(TableEnv& env, std::string name, const char* 
     }
     memo = std::make_unique<MemoFile>(std::move(memo_file));
   }
-  const uint32_t count = CountRecords(*file, layout);
   std::unique_ptr<Table> table(new Table(TableEnv{env}, name, std::move(file), std::move(memo),
                                          std::move(layout), count));
   table->GoTop();
@@ -118,18 +124,20 @@ std::unique_ptr<Table> Table::Open(TableEnv& env, std::string name, const char* 
 }
 
 // The count comes from the length, not the header: a table another program
-// left with a stale header still shows every record.
-uint32_t Table::CountRecords(File& file, const DbfLayout& layout) {
+// left with a stale header still shows every record. Returns 0 or the
+// platform code of the failed call.
+int Table::CountRecords(File& file, const DbfLayout& layout, uint32_t* count) {
   uint64_t size = 0;
-  file.Size(&size);
+  if (int rc = file.Size(&size)) return rc;
   uint64_t body = size > layout.header_length ? size - layout.header_length : 0;
   if (layout.record_length == 1 && body > 0) {
     char last = 0;
     size_t got = 0;
-    file.ReadAt(size - 1, &last, 1, &got);
+    if (int rc = file.ReadAt(size - 1, &last, 1, &got)) return rc;
     if (got == 1 && last == kEndOfFile) --body;  // one-byte records: skip the end byte
   }
-  return static_cast<uint32_t>(body / layout.record_length);
+  *count = static_cast<uint32_t>(body / layout.record_length);
+  return 0;
 }
 
 Table::Table(TableEnv env, std::string file_name, std::unique_ptr<File> file,
@@ -229,7 +237,11 @@ uint32_t Table::CutToHeaderCount() {
   const uint32_t claimed = GetU32(count);
   const uint32_t whole = WholeRecordsOnDisk();
   if (claimed > whole) return whole;
-  file_->Truncate(layout_.header_length + uint64_t{claimed} * layout_.record_length);
+  // A cut that fails as well leaves whole records past the count, which
+  // readers going by the header do not reach; the write failure that
+  // brought us here is the one told.
+  static_cast<void>(
+      file_->Truncate(layout_.header_length + uint64_t{claimed} * layout_.record_length));
   return claimed;
 }
 

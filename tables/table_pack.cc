@@ -133,7 +133,8 @@ void Table::ReplaceMemo(std::unique_ptr<MemoFile> temp, const std::string& temp_
   }
   memo_ = std::make_unique<MemoFile>(std::move(file));
   temp.reset();
-  env_.fs.Remove(temp_name);
+  // The texts are in the memo file now; a copy left behind is only clutter.
+  static_cast<void>(env_.fs.Remove(temp_name));
 }
 
 }  // namespace vellorin

@@ -161,13 +161,7 @@ void AppendFromText(WorkAreas& areas, const std::string& file_name) {
         FileFailure("SDF", kCodeOpen, kOpenError, file_name, rc, true, true, "__DBSDF"));
     if (a != Answer::kRetry) return;
   }
-  uint64_t size = 0;
-  file->Size(&size);
-  if (size > 0) {
-    char last = 0;
-    size_t got = 0;
-    if (file->ReadAt(size - 1, &last, 1, &got) == 0 && got == 1 && last == 0x1A) --size;
-  }
+  const uint64_t size = AppendTextSize(areas.env(), *file, file_name);
   // One byte beyond the fields, so the CR of a full-width line is seen.
   LineSplitter lines(target->RecordLength(), [target](std::string_view line) {
     target->Append();
@@ -193,6 +187,27 @@ size_t ReadAppendText(TableEnv& env, File& file, const std::string& file_name, u
     if (a != Answer::kRetry) return 0;
   }
   return got;
+}
+
+uint64_t AppendTextSize(TableEnv& env, File& file, const std::string& file_name,
+                        uint64_t* length) {
+  for (;;) {
+    uint64_t size = 0;
+    char last = 0;
+    size_t got = 0;
+    int rc = file.Size(&size);
+    if (rc == 0 && size > 0) rc = file.ReadAt(size - 1, &last, 1, &got);
+    if (rc == 0) {
+      if (length != nullptr) *length = size;
+      return got == 1 && last == 0x1A ? size - 1 : size;
+    }
+    const Answer a = env.sink.Raise(
+        FileFailure("SDF", kCodeRead, kReadError, file_name, rc, true, true, "__DBSDF"));
+    if (a != Answer::kRetry) {
+      if (length != nullptr) *length = 0;
+      return 0;
+    }
+  }
 }
 
 namespace {
