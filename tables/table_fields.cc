@@ -48,8 +48,12 @@ std::string Table::Text(int f) {
   if (layout_.fields[f].type != 'M') return std::string(Raw(f));
   std::string_view ref = Raw(f);
   if (memo_ == nullptr || ref.find_first_not_of(' ') == std::string_view::npos) return "";
+  // The header counts blocks in 32 bits, the field holds ten digits: a
+  // reference past the last block a memo file can address (a damaged
+  // table) is no text, and is never made into a block number.
   const double block = ParseStored(ref);
-  return block >= 1 ? memo_->Read(static_cast<uint32_t>(block)) : "";
+  if (!(block >= 1 && block <= UINT32_MAX)) return "";
+  return memo_->Read(static_cast<uint32_t>(block));
 }
 
 Number Table::Num(int f) const {
