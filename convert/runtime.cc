@@ -46,6 +46,13 @@ Value Runtime::Read(std::string_view name) {
   }
 }
 
+Table* Runtime::NeedFieldIn(int area, std::string_view name) {
+  for (;;) {
+    if (Table* t = areas_.At(area)) return t;
+    if (RaiseNoVariable(name) != Answer::kRetry) return nullptr;
+  }
+}
+
 Answer Runtime::RaiseNoVariable(std::string_view name) {
   Failure f;
   f.subsystem = "BASE";

@@ -112,6 +112,71 @@ Outcome RunSample(const TempDir& dir, Fault fault = Fault::kNone, int k = 0,
   });
 }
 
+// The maps run again on the tables of a complete run of the sample in dir,
+// without a conversion: data.txt is taken away while the first
+// introduction is shown, and the conversion's own check is answered "n".
+// The error boxes get `box_answers`, then "q".
+Outcome RunMapsAgain(const TempDir& dir, const std::function<void(FaultyFileSystem&)>& arm,
+                     const std::string& box_answers, BoxWatch& watch) {
+  class TakeExportAtFirstKey : public RunKeys {
+   public:
+    TakeExportAtFirstKey(BoxWatch& w, std::string answers, std::string export_path)
+        : RunKeys(w, "k\rkn", std::move(answers)), export_path_(std::move(export_path)) {}
+    std::optional<int> Read(bool wait) override {
+      if (wait) std::filesystem::remove(export_path_);
+      return RunKeys::Read(wait);
+    }
+
+   private:
+    std::string export_path_;
+  };
+  std::unique_ptr<FileSystem> posix = NewPosixFileSystem(dir.path());
+  FaultyFileSystem fs(*posix);
+  arm(fs);
+  FixedClock clock(Date{2026, 12, 12});
+  TakeExportAtFirstKey keys(watch, box_answers, dir.File("data.txt"));
+  Outcome o;
+  o.code = RunProgram(watch, keys, fs, clock, [&](std::string_view t) { o.error += t; });
+  o.boxes = watch.boxes;
+  return o;
+}
+
+// A table of the maps that is missing and answered "Default", or that
+// another process holds (no box for that open), leaves its work area
+// empty: the stage's next operation there is "Workarea not in use", whose
+// only answer is "Quit". It never goes on in silence to later stages.
+TEST(EmptyWorkAreaRun, TheNextOperationThereEndsTheRunWithWorkareaNotInUse) {
+  const struct Case {
+    const char* what;
+    const char* remove;  // after the complete run
+    const char* hold;
+    const char* box_answers;
+    std::vector<std::string> boxes;
+  } kCases[] = {
+      {"core.dbf missing, Default", "core.dbf", "", "d",
+       {"Error DBFNTX/1001  Open error: core.dbf",
+        "Error DBCMD/2001  Workarea not in use: DBCREATEINDEX"}},
+      {"cr.dbf missing, Default", "cr.dbf", "", "d",
+       {"Error DBFNTX/1001  Open error: cr.dbf",
+        "Error DBCMD/2001  Workarea not in use: DBGOTOP"}},
+      {"cr.dbf held", "", "cr.dbf", "", {"Error DBCMD/2001  Workarea not in use: DBGOTOP"}},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    ASSERT_EQ(RunSample(dir).code, 0) << c.what;
+    if (*c.remove != '\0') std::filesystem::remove(dir.File(c.remove));
+    BoxWatch watch;
+    const Outcome o = RunMapsAgain(
+        dir, [&](FaultyFileSystem& fs) { if (*c.hold != '\0') fs.Hold(c.hold); }, c.box_answers,
+        watch);
+    EXPECT_EQ(o.code, 1) << c.what;
+    EXPECT_EQ(watch.first_lines, c.boxes) << c.what;
+    EXPECT_EQ(Messages(o.error), 1) << c.what << ": " << o.error;
+    EXPECT_EQ(o.error.find("\r\n" + c.boxes.back() + "\r\nCalled from "), 0u)
+        << c.what << ": " << o.error;
+  }
+}
+
 // The disk fills while a table's records are written; the user answers
 // "Quit". Closing the tables meets the full disk again, quietly.
 TEST(FullDiskRun, QuitShowsOneBoxAndWritesOneMessage) {

@@ -28,8 +28,8 @@ Table* WorkAreas::At(int area) {
   return areas_[area].get();
 }
 
-Table* WorkAreas::Need(const char* operation) {
-  if (Table* t = Current()) return t;
+Table* WorkAreas::NeedIn(int area, const char* operation) {
+  if (Table* t = At(area)) return t;
   env_.sink.Raise(NamedFailure("DBCMD", kCodeNotInUse, kNotInUse, operation, false, false));
   return nullptr;
 }
