@@ -65,20 +65,20 @@ class CountingFileSystem : public FileSystem {
   explicit CountingFileSystem(FileSystem& base) : base_(base) {}
   const IoCount& count() const { return count_; }
 
-  int Open(const std::string& name, bool writable, bool exclusive,
-           std::unique_ptr<File>* out) override {
+  int DoOpen(const std::string& name, bool writable, bool exclusive,
+             std::unique_ptr<File>* out) override {
     ++count_.calls;
     return Wrap(base_.Open(name, writable, exclusive, out), out);
   }
-  int Create(const std::string& name, bool exclusive, std::unique_ptr<File>* out) override {
+  int DoCreate(const std::string& name, bool exclusive, std::unique_ptr<File>* out) override {
     ++count_.calls;
     return Wrap(base_.Create(name, exclusive, out), out);
   }
-  bool Exists(const std::string& pattern) override {
+  bool DoExists(const std::string& pattern) override {
     ++count_.calls;
     return base_.Exists(pattern);
   }
-  int Remove(const std::string& name) override {
+  int DoRemove(const std::string& name) override {
     ++count_.calls;
     return base_.Remove(name);
   }
@@ -88,26 +88,26 @@ class CountingFileSystem : public FileSystem {
    public:
     CountingFile(std::unique_ptr<File> inner, IoCount& count)
         : inner_(std::move(inner)), count_(count) {}
-    int ReadAt(uint64_t o, void* b, size_t n, size_t* got) override {
+    int DoReadAt(uint64_t o, void* b, size_t n, size_t* got) override {
       ++count_.calls;
       const int rc = inner_->ReadAt(o, b, n, got);
       count_.read += *got;
       return rc;
     }
-    int WriteAt(uint64_t o, const void* b, size_t n) override {
+    int DoWriteAt(uint64_t o, const void* b, size_t n) override {
       ++count_.calls;
       count_.written += n;
       return inner_->WriteAt(o, b, n);
     }
-    int Size(uint64_t* s) override {
+    int DoSize(uint64_t* s) override {
       ++count_.calls;
       return inner_->Size(s);
     }
-    int Truncate(uint64_t s) override {
+    int DoTruncate(uint64_t s) override {
       ++count_.calls;
       return inner_->Truncate(s);
     }
-    int Sync() override { return inner_->Sync(); }
+    int DoSync() override { return inner_->Sync(); }
 
    private:
     std::unique_ptr<File> inner_;

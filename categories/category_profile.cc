@@ -67,13 +67,17 @@ Table* MakeProfileTable(Runtime& rt) {
   rt.At();
   areas.Select(kProfileArea);
   rt.files().Erase("temp.dbf");
-  if (!CreateStructureTable(areas, "temp")) return nullptr;
-  AppendStructureRow(*areas.Current(), "sc", kNameWidth, "c");
-  AppendStructureRow(*areas.Current(), "number", kCountWidth, "n");
+  CreateStructureTable(areas, "temp");
+  Table* temp = areas.Need("DBAPPEND");
+  if (temp == nullptr) return nullptr;
+  AppendStructureRow(*temp, "sc", kNameWidth, "c");
+  AppendStructureRow(*temp, "number", kCountWidth, "n");
   rt.files().Erase("wc10.dbf");
   rt.At();
-  if (!CreateFromStructure(areas, "wc10", "temp")) return nullptr;
-  Table& wc10 = *areas.Current();
+  CreateFromStructure(areas, "wc10", "temp");
+  Table* made = areas.Need("DBAPPEND");
+  if (made == nullptr) return nullptr;
+  Table& wc10 = *made;
   for (size_t n = 1; n <= kCategoryCount; ++n) wc10.Append();
   const int sc = wc10.NeedField("SC");
   wc10.GoTo(1);
@@ -93,8 +97,10 @@ Counts CountCategories(Runtime& rt) {
   WorkAreas& areas = rt.areas();
   rt.At();
   areas.Select(kCategoryArea);
-  if (!areas.Use("wc")) return counts;
-  Table& wc = *areas.Current();
+  areas.Use("wc");
+  Table* table = areas.Need("DBGOTOP");
+  if (table == nullptr) return counts;
+  Table& wc = *table;
   const int field = wc.NeedField("WC");
   if (field < 0) {
     rt.Read("WC");  // raises the missing name
@@ -158,8 +164,6 @@ void WriteVector(Runtime& rt, Table& wc10) {
 
 void WriteCategoryProfile(Runtime& rt) {
   Table* wc10 = MakeProfileTable(rt);
-  // A table that could not be made has had its answer from the failure
-  // handler already; there is nothing to count into.
   if (wc10 != nullptr) {
     const Counts counts = CountCategories(rt);
     StoreCounts(rt, *wc10, counts);

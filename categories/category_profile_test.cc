@@ -173,13 +173,22 @@ TEST(CategoryProfileTest, TextCountsOnTheFirstListedNameItBegins) {
   for (const auto& c : kCases) EXPECT_EQ(CountedOn(c.text), c.record) << '"' << c.text << '"';
 }
 
+// "Default" on the missing wc leaves its work area empty: the walk over
+// it fails with "Workarea not in use" (Quit only), before any count or the
+// vector.
 TEST(CategoryProfileTest, MissingWcAfterDefaultCountsNothing) {
   RuntimeFixture f;
-  f.keys.Type("d");
-  WriteCategoryProfile(*f.rt);
+  f.keys.Type("dq");
+  try {
+    WriteCategoryProfile(*f.rt);
+    FAIL() << "no failure";
+  } catch (const ProcessExit& e) {
+    EXPECT_EQ(e.error_text, "\r\nError DBCMD/2001  Workarea not in use: DBGOTOP");
+  }
+  f.rt->CloseAll();
   EXPECT_EQ(f.keys.pending(), 0u);
   EXPECT_EQ(StoredNumbers(f), WantNumbers({}));
-  EXPECT_EQ(f.dir.Read("wc10.vec"), WantVector({}));
+  EXPECT_FALSE(f.dir.Has("wc10.vec"));
 }
 
 TEST(CategoryProfileTest, EveryWcRecordCountsAgain) {

@@ -77,8 +77,8 @@ void WriteDocumentList(Runtime& rt) {
   Channels& channels = rt.channels();
   areas.Select(kAuthorArea);
   rt.At();
-  if (areas.Use("au")) {
-    Table* au = areas.Current();
+  areas.Use("au");
+  if (Table* au = areas.Need("DBCREATEINDEX")) {
     rt.At();
     au->CreateIndex("nr", "nr");
     rt.At();
@@ -86,9 +86,8 @@ void WriteDocumentList(Runtime& rt) {
     channels.SetAlternate("on");
     areas.Select(kCoreArea);
     rt.At();
-    // Without core (the failure handler has answered) batch.txt stays
-    // without lines.
-    if (areas.Use("core")) BatchLines(rt, *areas.Current(), *au).Run();
+    areas.Use("core");
+    if (Table* core = areas.Need("DBGOTOP")) BatchLines(rt, *core, *au).Run();
     channels.SetAlternate("off");
     channels.SetAlternateFile("");
   }

@@ -47,7 +47,7 @@ void Channels::Emit(const std::string& bytes) {
   if (console_on_) console_.Stream(bytes);
   if (alternate_.on && alternate_.file) WriteTo(alternate_, bytes);
   if (print_.on) {
-    if (!print_.file && print_.pending_fallback) OpenFile(print_, "LPT1", 2014, true);
+    if (!print_.file && print_.pending_fallback) OpenFile(print_, "LPT1", kCodePrintFile, true);
     if (print_.file) WriteTo(print_, bytes);
   }
 }
@@ -135,7 +135,7 @@ void Channels::SetAlternateFile(std::string_view name) {
   if (name.empty()) return;
   std::string full(name);
   if (!HasExtension(full)) full += ".txt";
-  OpenFile(alternate_, full, 2013, false);
+  OpenFile(alternate_, full, kCodeAlternateFile, false);
 }
 
 void Channels::SetPrintFile(std::string_view name) {
@@ -144,7 +144,7 @@ void Channels::SetPrintFile(std::string_view name) {
   if (name.empty()) return;
   std::string full(name);
   if (!HasExtension(full)) full += ".prn";
-  OpenFile(print_, full, 2014, true);
+  OpenFile(print_, full, kCodePrintFile, true);
 }
 
 int Channels::KeyWait(const std::string* prompt) {

@@ -11,17 +11,13 @@ namespace {
 constexpr size_t kChunk = 1 << 18;
 
 constexpr const char* kSubsystem = "FILE";
-constexpr int kOpenCode = 1001;
-constexpr int kCreateCode = 1004;
-constexpr int kReadCode = 1010;
-constexpr int kWriteCode = 1011;
-constexpr int kEraseCode = 1013;
 }  // namespace
 
 PlainFiles::~PlainFiles() {
   for (auto& [id, h] : handles_) {
     if (!h.lost && !h.pending.empty()) {
-      h.file->WriteAt(h.pending_start, h.pending.data(), h.pending.size());
+      // Only a run that has already ended, and told why, gets here.
+      static_cast<void>(h.file->WriteAt(h.pending_start, h.pending.data(), h.pending.size()));
     }
   }
 }
@@ -42,7 +38,7 @@ int PlainFiles::Open(const std::string& name) {
   Handle h;
   h.name = name;
   while (int rc = fs_.Open(name, false, false, &h.file)) {
-    if (Raise(kOpenCode, kOpenError, name, rc, true, true, "FOPEN") != Answer::kRetry) return -1;
+    if (Raise(kCodeOpen, kOpenError, name, rc, true, true, "FOPEN") != Answer::kRetry) return -1;
   }
   return Keep(std::move(h));
 }
@@ -51,7 +47,7 @@ int PlainFiles::Create(const std::string& name) {
   Handle h;
   h.name = name;
   while (int rc = fs_.Create(name, true, &h.file)) {
-    if (Raise(kCreateCode, kCreateError, name, rc, true, true, "FCREATE") != Answer::kRetry) {
+    if (Raise(kCodeCreate, kCreateError, name, rc, true, true, "FCREATE") != Answer::kRetry) {
       return -1;
     }
   }
@@ -63,7 +59,7 @@ void PlainFiles::Fill(Handle& h) {
   h.buffer.resize(kChunk);
   size_t got = 0;
   while (int rc = h.file->ReadAt(h.position, h.buffer.data(), kChunk, &got)) {
-    if (Raise(kReadCode, kReadError, h.name, rc, true, true, "FREAD") != Answer::kRetry) {
+    if (Raise(kCodeRead, kReadError, h.name, rc, true, true, "FREAD") != Answer::kRetry) {
       h.ended = true;  // what was read before the failure still counts
       break;
     }
@@ -108,7 +104,7 @@ size_t PlainFiles::Write(int handle, std::string_view text) {
     if (h.lost) return 0;
     if (int rc = h.file->Truncate(h.position)) {
       h.lost = true;
-      Raise(kWriteCode, kWriteError, h.name, rc, false, false, "FWRITE");
+      Raise(kCodeWrite, kWriteError, h.name, rc, false, false, "FWRITE");
     }
     return 0;
   }
@@ -127,7 +123,7 @@ void PlainFiles::Flush(Handle& h) {
   h.pending.clear();
   if (rc == 0) return;
   h.lost = true;
-  Raise(kWriteCode, kWriteError, h.name, rc, false, false, "FWRITE");
+  Raise(kCodeWrite, kWriteError, h.name, rc, false, false, "FWRITE");
 }
 
 void PlainFiles::Close(int handle) {
@@ -149,7 +145,7 @@ void PlainFiles::Remove(const std::string& name) {
   for (;;) {
     const int rc = fs_.Remove(name);
     if (rc == 0 || rc == kMissing) return;
-    if (Raise(kEraseCode, kEraseError, name, rc, true, false, "FERASE") != Answer::kRetry) return;
+    if (Raise(kCodeErase, kEraseError, name, rc, true, false, "FERASE") != Answer::kRetry) return;
   }
 }
 

@@ -241,20 +241,25 @@ bool WalkAddresses(Runtime& rt) {
   areas.UseIn(kLinkArea, "csau");
   areas.Select(kFullNameArea);
   rt.At();
-  if (areas.Use("af")) areas.Current()->CreateIndex("au8", "au");
+  areas.Use("af");
+  Table* af = areas.Need("DBCREATEINDEX");
+  if (af == nullptr) return false;
+  af->CreateIndex("au8", "au");
   areas.Select(kShortNameArea);
   rt.At();
-  if (areas.Use("au")) areas.Current()->CreateIndex("au9", "upper(au)");
+  areas.Use("au");
+  Table* au = areas.Need("DBCREATEINDEX");
+  if (au == nullptr) return false;
+  au->CreateIndex("au9", "upper(au)");
   areas.Select(kDataArea);
-  Table* data = areas.At(kDataArea);
-  Table* core = areas.At(kCoreArea);
-  Table* cs = areas.At(kAddressArea);
-  // A table that could not be opened has had its answer from the failure
-  // handler already; without it there is nothing to walk or to fill.
-  if (data == nullptr || core == nullptr || cs == nullptr || areas.At(kLinkArea) == nullptr ||
-      areas.At(kFullNameArea) == nullptr || areas.At(kShortNameArea) == nullptr) {
-    return false;
-  }
+  rt.At();
+  // The walk's first uses of the other tables: the search for the first
+  // document, the key of core's first record, and the appends to cs and
+  // (in the author links) to csau.
+  Table* data = areas.NeedIn(kDataArea, "__DBLOCATE");
+  Table* core = data != nullptr ? rt.NeedFieldIn(kCoreArea, "NR") : nullptr;
+  Table* cs = core != nullptr ? areas.NeedIn(kAddressArea, "DBAPPEND") : nullptr;
+  if (cs == nullptr || areas.NeedIn(kLinkArea, "DBAPPEND") == nullptr) return false;
   AddressWalk(rt, *data, *core, *cs).Run();
   return true;
 }

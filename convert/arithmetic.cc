@@ -52,7 +52,7 @@ Number Div(const Number& a, const Number& b, int decimals_setting,
     Failure failure;
     failure.subsystem = "BASE";
     failure.generic_code = kZeroDivisor;
-    failure.code = 1340;
+    failure.code = kCodeZeroDivisor;
     failure.operation = "/";
     failure.can_substitute = true;
     // The handler answers this case itself; the means over zero counts

@@ -157,11 +157,11 @@ void LinkAuthors(Runtime& rt, FullNamesByDocument& names, std::string& vcsau,
   Table* csau = areas.At(kLinkArea);
   if (csau == nullptr || csau->Alias() != "CSAU") {
     areas.Use("csau");
-    csau = areas.At(kLinkArea);
+    csau = areas.Need("DBAPPEND");  // its first use is the append of a link
   }
   Table* full = areas.At(kFullNameArea);
   Table* short_names = areas.At(kShortNameArea);
-  // A table that could not be opened has had its answer already.
+  // The address pass has asked for af and au before its walk.
   if (csau != nullptr && full != nullptr && short_names != nullptr) {
     Linker linker(rt, names, *csau, Authors(full), Authors(short_names), vnr, n);
     vcsau = Substr(vcsau, 2) + ";";

@@ -27,21 +27,21 @@ class ScreenWatch : public FileSystem {
   explicit ScreenWatch(FileSystem& base) : base_(base) {}
   void Watch(const Console& console) { console_ = &console; }
 
-  int Open(const std::string& name, bool writable, bool exclusive,
-           std::unique_ptr<File>* out) override {
+  int DoOpen(const std::string& name, bool writable, bool exclusive,
+             std::unique_ptr<File>* out) override {
     Note();
     return base_.Open(name, writable, exclusive, out);
   }
-  int Create(const std::string& name, bool exclusive, std::unique_ptr<File>* out) override {
+  int DoCreate(const std::string& name, bool exclusive, std::unique_ptr<File>* out) override {
     Note();
     return base_.Create(name, exclusive, out);
   }
-  bool Exists(const std::string& pattern) override {
+  bool DoExists(const std::string& pattern) override {
     Note();
     if (before_exists) before_exists(pattern);
     return base_.Exists(pattern);
   }
-  int Remove(const std::string& name) override { return base_.Remove(name); }
+  int DoRemove(const std::string& name) override { return base_.Remove(name); }
 
   std::function<void(const std::string&)> before_exists;
   std::vector<Rows> screens;  // each screen once, in the order seen

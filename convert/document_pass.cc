@@ -122,11 +122,12 @@ void RunDocumentPass(Runtime& rt) {
   areas.Use("core");
   areas.Select(kDataArea);
   areas.Use("data");
-  Table* core = areas.At(kCoreArea);
-  Table* data = areas.At(kDataArea);
-  // A table that could not be opened has had its answer from the failure
-  // handler already; without it there is nothing to walk or to fill.
-  if (core == nullptr || data == nullptr) return;
+  // The search for the first document is the first use of data; core's is
+  // the append of a document.
+  Table* data = areas.NeedIn(kDataArea, "__DBLOCATE");
+  if (data == nullptr) return;
+  Table* core = areas.NeedIn(kCoreArea, "DBAPPEND");
+  if (core == nullptr) return;
   DocumentPass(rt, *data, *core).Run();
 }
 

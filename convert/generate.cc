@@ -65,8 +65,9 @@ void AddStructureRows(Runtime& rt, std::initializer_list<StructureRow> rows) {
 // packed away.
 void EmptyStructure(Runtime& rt) {
   rt.At();
-  if (!rt.areas().Use("temp")) return;
-  Table* s = rt.areas().Current();
+  rt.areas().Use("temp");
+  Table* s = rt.Need("DBGOTOP");
+  if (s == nullptr) return;
   for (s->GoTop(); !s->Eof(); s->Skip(1)) s->Delete();
   s->Pack();
 }

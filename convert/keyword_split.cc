@@ -111,8 +111,10 @@ void MakeCategories(Runtime& rt) {
   rt.files().Erase("sc.dbf");
   rt.files().Erase("temp.dbf");
   CopyStructureExtended(areas, "temp");
-  if (!areas.Use("temp")) return;
-  Table& temp = *areas.Current();
+  areas.Use("temp");
+  Table* structure = areas.Need("DBGOTO");
+  if (structure == nullptr) return;
+  Table& temp = *structure;
   const int name = temp.NeedField("FIELD_NAME");
   temp.GoTo(2);
   temp.Put(name, std::string_view("WC"));
@@ -135,9 +137,8 @@ void SplitKeywords(Runtime& rt) {
   areas.UseIn(kKeywordArea, "de");
   areas.UseIn(kKeywordPlusArea, "id");
   areas.UseIn(kCoreArea, "core");
-  Table* core = areas.At(kCoreArea);
-  // A table that could not be opened or made has had its answer from the
-  // failure handler already, and its list is not split.
+  // The walk over core comes first, then the appends to each list's table.
+  Table* core = areas.NeedIn(kCoreArea, "DBGOTOP");
   if (core != nullptr) {
     const struct {
       int area;
@@ -147,7 +148,9 @@ void SplitKeywords(Runtime& rt) {
                   {kTargetArea, {"WC", "WC", "WCNR"}}};
     std::vector<ListSplit> splits;
     for (const auto& list : kLists) {
-      if (Table* target = areas.At(list.area)) splits.emplace_back(rt, *target, *core, list.instance);
+      if (Table* target = areas.NeedIn(list.area, "DBAPPEND")) {
+        splits.emplace_back(rt, *target, *core, list.instance);
+      }
     }
     const int key_field = core->NeedField("NR");
     std::string key;

@@ -20,7 +20,6 @@ namespace {
 constexpr const char* kLineFile = "data2.txt";
 constexpr size_t kDataWidth = 210;  // DATA
 constexpr size_t kTagWidth = 3;     // FIELDN
-constexpr char kEndOfText = 0x1A;
 
 bool HasLineTableLayout(const Table& t) {
   const std::vector<FieldDef>& f = t.Fields();
@@ -118,7 +117,7 @@ std::unique_ptr<File> OpenLineFile(Runtime& rt) {
   std::unique_ptr<File> file;
   while (int rc = env.fs.Open(kLineFile, false, true, &file)) {
     const Answer a = env.sink.Raise(
-        FileFailure("SDF", 1001, kOpenError, kLineFile, rc, true, true, "__DBSDF"));
+        FileFailure("SDF", kCodeOpen, kOpenError, kLineFile, rc, true, true, "__DBSDF"));
     if (a != Answer::kRetry) return nullptr;
   }
   return file;
@@ -129,14 +128,9 @@ std::unique_ptr<File> OpenLineFile(Runtime& rt) {
 bool AppendSplitLines(Runtime& rt, Table& data, size_t read_block) {
   std::unique_ptr<File> file = OpenLineFile(rt);
   if (file == nullptr) return false;
-  uint64_t size = 0;
-  if (file->Size(&size) != 0) return false;
-  const bool noted = rt.line_tags().KnowsLineFile(size);
-  if (size > 0) {
-    char last = 0;
-    size_t got = 0;
-    if (file->ReadAt(size - 1, &last, 1, &got) == 0 && got == 1 && last == kEndOfText) --size;
-  }
+  uint64_t length = 0;
+  const uint64_t size = AppendTextSize(rt.areas().env(), *file, kLineFile, &length);
+  const bool noted = rt.line_tags().KnowsLineFile(length);
   LineLoader lines(rt, data);
   std::vector<char> block(std::max<size_t>(read_block, 1));
   uint64_t at = 0;

@@ -278,11 +278,11 @@ void IndexFullNames(Runtime& rt) {
 void RunMultiLinePass(Runtime& rt) {
   rt.whole_lists().Clear();
   OpenTables(rt);
-  Table* data = rt.areas().At(kDataArea);
-  Table* core = rt.areas().At(kCoreArea);
-  // A table that could not be opened has had its answer from the failure
-  // handler already; without it there is nothing to walk or to fill.
-  if (data != nullptr && core != nullptr) MultiLineWalk(rt, *data, *core).Run();
+  // The walk first searches data for the first document, then reads the
+  // key of core's first record.
+  Table* data = rt.NeedIn(kDataArea, "__DBLOCATE");
+  Table* core = data != nullptr ? rt.NeedFieldIn(kCoreArea, "NR") : nullptr;
+  if (core != nullptr) MultiLineWalk(rt, *data, *core).Run();
   IndexFullNames(rt);
   rt.ClearAll();
   rt.ClearMemory();

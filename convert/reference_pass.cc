@@ -137,12 +137,12 @@ void RunReferencePass(Runtime& rt) {
   areas.UseIn(kCoreArea, "core");
   areas.UseIn(kCrArea, "cr");
   areas.Select(kDataArea);
-  Table* data = areas.At(kDataArea);
-  Table* core = areas.At(kCoreArea);
-  Table* cr = areas.At(kCrArea);
-  // A table that could not be opened has had its answer from the failure
-  // handler already; without it there is nothing to walk or to fill.
-  if (data != nullptr && core != nullptr && cr != nullptr) ReferenceWalk(rt, *data, *core, *cr).Run();
+  // The walk's first uses: the search for the first document, the key of
+  // core's first record, the append of a reference.
+  Table* data = areas.NeedIn(kDataArea, "__DBLOCATE");
+  Table* core = data != nullptr ? rt.NeedFieldIn(kCoreArea, "NR") : nullptr;
+  Table* cr = core != nullptr ? areas.NeedIn(kCrArea, "DBAPPEND") : nullptr;
+  if (cr != nullptr) ReferenceWalk(rt, *data, *core, *cr).Run();
   rt.CloseAll();
 }
 

@@ -46,11 +46,18 @@ Value Runtime::Read(std::string_view name) {
   }
 }
 
+Table* Runtime::NeedFieldIn(int area, std::string_view name) {
+  for (;;) {
+    if (Table* t = areas_.At(area)) return t;
+    if (RaiseNoVariable(name) != Answer::kRetry) return nullptr;
+  }
+}
+
 Answer Runtime::RaiseNoVariable(std::string_view name) {
   Failure f;
   f.subsystem = "BASE";
   f.generic_code = kNoVariable;
-  f.code = 1003;
+  f.code = kCodeNoVariable;
   f.operation = Variables::Key(name);
   f.can_retry = true;
   return failures_.Raise(f);

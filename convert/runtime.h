@@ -80,6 +80,12 @@ class Runtime {
   // Table operations on the current work area: the current table, or the
   // "Workarea not in use" failure naming the operation (nullptr after it).
   Table* Need(const char* operation) { return areas_.Need(operation); }
+  Table* NeedIn(int area, const char* operation) { return areas_.NeedIn(area, operation); }
+  // The table of `area` where a stage's first use of it reads or assigns
+  // its field `name`: with no table there, the failure of a name that is
+  // neither a field nor a variable ("Variable does not exist"; "Retry"
+  // looks again), and nullptr after it.
+  Table* NeedFieldIn(int area, std::string_view name);
 
   // Close-all, clear-memory and clear-all.
   void CloseAll() { areas_.CloseAll(); }

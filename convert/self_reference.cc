@@ -124,15 +124,14 @@ void WriteSelfReferences(Runtime& rt) {
   rt.At();
   areas.UseIn(kCoreArea, "core");
   areas.UseIn(kAuthorArea, "au");
-  Table* core = areas.At(kCoreArea);
-  Table* au = areas.At(kAuthorArea);
-  // A table that could not be opened has had its answer from the failure
-  // handler already.
-  if (core != nullptr && au != nullptr) {
+  // The index over au comes first, then the walk over core.
+  Table* au = areas.NeedIn(kAuthorArea, "DBCREATEINDEX");
+  if (au != nullptr) {
     rt.At();
     au->CreateIndex("nr", "nr");
-    SelfReferences(rt, *core, *au).Run();
   }
+  Table* core = au != nullptr ? areas.NeedIn(kCoreArea, "DBGOTOP") : nullptr;
+  if (core != nullptr) SelfReferences(rt, *core, *au).Run();
   rt.CloseAll();
 }
 
@@ -140,17 +139,17 @@ void WriteAbstracts(Runtime& rt) {
   WorkAreas& areas = rt.areas();
   Channels& channels = rt.channels();
   rt.At();
-  // Without core (the failure handler has answered) there are no lines,
-  // but both files are still made, empty.
-  const bool opened = areas.Use("core");
+  areas.Use("core");
   rt.files().Erase(kTempFile);
   rt.At();
   channels.SetPrintFile(kTempFile);
   channels.SetPrint("on");
-  if (opened) WriteAbstractLines(rt, *areas.Current());
+  rt.At();
+  Table* core = areas.Need("DBGOTOP");
+  if (core != nullptr) WriteAbstractLines(rt, *core);
   channels.SetPrint("off");
   channels.SetPrintFile("");
-  if (opened) areas.CloseCurrent();
+  areas.CloseCurrent();
   CopyWithoutFirstLine(rt.files());
 }
 

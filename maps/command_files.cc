@@ -53,13 +53,13 @@ void WriteLabelsFile(Runtime& rt) {
   Channels& out = rt.channels();
   rt.At();
   rt.CloseAll();
-  if (!rt.areas().Use("words")) return;
-  Table& words = *rt.areas().Current();
+  rt.areas().Use("words");
   rt.files().Erase("labels.sps");
   out.SetAlternateFile("labels.sps");
   out.SetAlternate("on");
   out.LineOut("Variable labels ");
-  WriteLabelLines(rt, words, true);
+  Table* words = rt.areas().Need("DBGOTOP");
+  if (words != nullptr) WriteLabelLines(rt, *words, true);
   out.LineOut(".");
   out.SetAlternateFile("");
   out.SetAlternate("off");
@@ -93,8 +93,10 @@ void ZeroEmptyCells(Runtime& rt, Table& matrix) {
 void WriteMatrixText(Runtime& rt) {
   WorkAreas& areas = rt.areas();
   rt.At();
-  if (!areas.Use("matrix")) return;
-  Table& matrix = *areas.Current();
+  areas.Use("matrix");
+  Table* table = areas.Need("DBGOTOP");
+  if (table == nullptr) return;
+  Table& matrix = *table;
   ZeroEmptyCells(rt, matrix);
   matrix.GoTop();
   rt.files().Erase("matrix.txt");
@@ -109,9 +111,7 @@ void WriteLabelFile(Runtime& rt) {
   rt.At();
   out.SetConsole("off");
   areas.Select(kWordsArea);
-  // An empty area means words could not be opened, which its own failure
-  // already said; the file then holds no label.
-  Table* words = areas.Current();
+  Table* words = areas.Need("DBGOTOP");
   if (words != nullptr) words->GoTop();
   out.SetAlternate("on");
   out.SetAlternateFile("varlbl.sps");

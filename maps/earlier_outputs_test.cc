@@ -105,12 +105,12 @@ class RunKeys : public KeyInput {
 class TriggerOnCreate : public FaultyFileSystem {
  public:
   using FaultyFileSystem::FaultyFileSystem;
-  int Create(const std::string& name, bool exclusive, std::unique_ptr<File>* out) override {
+  int DoCreate(const std::string& name, bool exclusive, std::unique_ptr<File>* out) override {
     if (flag != nullptr && name == trigger) {
       *flag = true;
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
-    return FaultyFileSystem::Create(name, exclusive, out);
+    return FaultyFileSystem::DoCreate(name, exclusive, out);
   }
   std::string trigger;
   bool* flag = nullptr;

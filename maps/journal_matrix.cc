@@ -60,12 +60,13 @@ void AppendStructureRow(Table& s, std::string_view name, std::string_view type, 
 }
 
 // An empty structure table "temp" in the area, made anew; nullptr when it
-// could not be made.
+// could not be made, after the append of its first row, its first use,
+// has raised that the area is empty.
 Table* NewStructureTable(Runtime& rt, int area) {
   rt.areas().Select(area);
   rt.files().Erase("temp.dbf");
-  if (!CreateStructureTable(rt.areas(), "temp")) return nullptr;
-  return rt.areas().Current();
+  CreateStructureTable(rt.areas(), "temp");
+  return rt.areas().Need("DBAPPEND");
 }
 
 // words, empty, in work area 4 with word.ntx controlling.
@@ -76,8 +77,9 @@ Table* MakeWords(Runtime& rt) {
   AppendStructureRow(*temp, "var", "c", 5);
   AppendStructureRow(*temp, "word", "c", 40);
   rt.files().Erase("words.dbf");
-  if (!CreateFromStructure(rt.areas(), "words", "temp")) return nullptr;
-  Table* words = rt.areas().Current();
+  CreateFromStructure(rt.areas(), "words", "temp");
+  Table* words = rt.areas().Need("DBCREATEINDEX");
+  if (words == nullptr) return nullptr;
   words->CreateIndex("word", "word");
   return words;
 }
@@ -176,9 +178,11 @@ void FillMatrix(Runtime& rt, Table& core, Table& matrix, std::vector<Citation> c
 bool BuildJournalMatrix(Runtime& rt) {
   WorkAreas& areas = rt.areas();
   Table* words = MakeWords(rt);
-  Table* temp = NewStructureTable(rt, kMatrixArea);
-  Table* cr1 = areas.At(kReferenceArea);
-  if (words == nullptr || temp == nullptr || cr1 == nullptr) return true;
+  Table* temp = words != nullptr ? NewStructureTable(rt, kMatrixArea) : nullptr;
+  rt.At();
+  // The numbering's walk over cr1 is the first use of area 2 here.
+  Table* cr1 = temp != nullptr ? areas.NeedIn(kReferenceArea, "DBGOTOP") : nullptr;
+  if (cr1 == nullptr) return false;
   std::vector<char> keys;
   std::vector<Citation> citations = NumberJournals(rt, *cr1, *words, *temp, &keys);
   const int64_t journals = temp->RecCount();
@@ -189,15 +193,16 @@ bool BuildJournalMatrix(Runtime& rt) {
     ShowTooManyJournals(rt);
     return false;
   }
-  if (!CreateFromStructure(areas, "matrix", "temp")) return true;
-  Table* matrix = areas.Current();
+  CreateFromStructure(areas, "matrix", "temp");
+  Table* matrix = areas.Need("DBAPPEND");  // a document's row is its first use
+  if (matrix == nullptr) return false;
   areas.Select(kReferenceArea);
   cr1->GoTop();
   // The walk above read every key: cr1 is not read again for them.
   cr1->CreateIndexFromKeys("nr2", "nr", std::move(keys));
   areas.Select(kCoreArea);
-  Table* core = areas.Current();
-  if (core == nullptr) return true;  // its open failure was shown by the selection
+  Table* core = areas.Need("DBGOTOP");
+  if (core == nullptr) return false;
   FillMatrix(rt, *core, *matrix, std::move(citations), static_cast<uint32_t>(journals));
   return true;
 }

@@ -7,7 +7,9 @@
 namespace vellorin {
 
 // False when more than 1024 journals ended the run with the abort screen
-// (after its key wait and clear-all); the caller then returns from MAIN.
+// (after its key wait and clear-all), or when a table it works on is not
+// open and its "Workarea not in use" was not answered by "Quit"; the
+// caller then returns from MAIN.
 bool BuildJournalMatrix(Runtime& rt);
 
 }  // namespace vellorin

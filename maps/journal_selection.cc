@@ -152,13 +152,18 @@ bool IsVolume(std::string_view name) {
   return name.size() >= 2 && name[0] == 'V' && Val(name.substr(1, 1)).value() > 0;
 }
 
-void OpenCore(Runtime& rt) {
+// False when core is not open: its open was given up, and the index build,
+// its first use, has raised that the work area is empty.
+bool OpenCore(Runtime& rt) {
   rt.At();
   WorkAreas& areas = rt.areas();
   areas.Select(kCoreArea);
-  if (!areas.Use("core")) return;
+  areas.Use("core");
   rt.files().Erase("nr1.ntx");
-  areas.Current()->CreateIndex("nr1", "nr");
+  Table* core = areas.Need("DBCREATEINDEX");
+  if (core == nullptr) return false;
+  core->CreateIndex("nr1", "nr");
+  return true;
 }
 
 // The walk of cr in record order: each name cut again, volume numbers
@@ -227,11 +232,14 @@ Table* NewSurvivorTable(Runtime& rt, const std::vector<FieldDef>& fields) {
   WorkAreas& areas = rt.areas();
   areas.Select(kReferenceArea);
   areas.CloseCurrent();
+  // A copy given up leaves area 2 empty, for the next stage to find so.
   if (!Table::Create(areas.env(), "cr1", fields, "__DBCOPY")) return nullptr;
-  if (!areas.Use("cr1")) return nullptr;
+  areas.Use("cr1");
   rt.files().Erase("jcr.ntx");
-  areas.Current()->CreateIndex("jcr", "journalcr");
-  return areas.Current();
+  Table* cr1 = areas.Need("DBCREATEINDEX");
+  if (cr1 == nullptr) return nullptr;
+  cr1->CreateIndex("jcr", "journalcr");
+  return cr1;
 }
 
 // cr2 made anew with the fields of cr in the lowest empty work area.
@@ -272,11 +280,12 @@ void WriteSurvivors(Runtime& rt, const NameGroups& groups, const std::vector<uin
 }  // namespace
 
 void SelectCitedJournals(Runtime& rt) {
-  OpenCore(rt);
+  if (!OpenCore(rt)) return;
   rt.areas().Select(kReferenceArea);
   rt.At();
-  if (!rt.areas().Use("cr")) return;  // the open failure was the message
-  Table* cr = rt.areas().Current();
+  rt.areas().Use("cr");
+  Table* cr = rt.areas().Need("DBGOTOP");  // the walk over cr is its first use
+  if (cr == nullptr) return;
   const int field = cr->FieldIndex(kJournalCr);
   if (field < 0) {
     rt.Read(kJournalCr);  // the failure of an unknown name

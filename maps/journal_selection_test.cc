@@ -331,12 +331,20 @@ TEST(JournalSelectionTest, EmptyCrGivesEmptyCopies) {
   EXPECT_TRUE(run.Refs("cr2").empty());
 }
 
+// "Default" leaves work area 2 empty, and the walk over cr, its first use,
+// then fails with "Workarea not in use", whose one answer is "Quit".
 TEST(JournalSelectionTest, MissingCrEndsTheStageAfterItsOpenFailure) {
   RuntimeFixture f;
   Runtime::Procedure main(*f.rt, "MAIN");
   WriteCore(*f.rt, {"n1"});
-  f.keys.Type("d");  // Default in the error box
-  SelectCitedJournals(*f.rt);
+  f.keys.Type("dq");  // Default in the open's error box, Quit in the next
+  try {
+    SelectCitedJournals(*f.rt);
+    FAIL() << "no failure";
+  } catch (const ProcessExit& e) {
+    EXPECT_EQ(e.error_text.find("\r\nError DBCMD/2001  Workarea not in use: DBGOTOP\r\n"), 0u)
+        << e.error_text;
+  }
   EXPECT_EQ(f.keys.pending(), 0u);
   EXPECT_EQ(f.rt->areas().At(2), nullptr);
   EXPECT_NE(f.rt->areas().At(1), nullptr);

@@ -52,16 +52,30 @@ std::string Record(const std::string& name, const Value& value) {
   return rec;
 }
 
-Failure MemoryFailure(int code, int generic, const std::string& file, int platform) {
+// A failure of the memory file. The save's failures carry its code and
+// the restore's its own, whatever the file call that failed.
+Failure MemoryFailure(int code, int generic, const std::string& file, int platform,
+                      bool can_answer = true) {
   Failure f;
   f.subsystem = "BASE";
   f.generic_code = generic;
   f.code = code;
   f.file_name = file;
   f.platform_code = platform;
-  f.can_retry = true;
-  f.can_default = true;
+  f.can_retry = can_answer;
+  f.can_default = can_answer;
   return f;
+}
+
+// The whole file into `bytes`: 0, or the platform code of the failed call.
+int ReadWhole(File& file, std::string* bytes) {
+  uint64_t size = 0;
+  if (int rc = file.Size(&size)) return rc;
+  bytes->assign(static_cast<size_t>(size), '\0');
+  size_t got = 0;
+  if (int rc = file.ReadAt(0, bytes->data(), bytes->size(), &got)) return rc;
+  bytes->resize(got);
+  return 0;
 }
 
 }  // namespace
@@ -72,7 +86,7 @@ void SaveMemory(Runtime& rt, const std::string& name, const std::string& mask) {
   for (;;) {
     const int rc = rt.fs().Create(file_name, true, &file);
     if (rc == 0) break;
-    if (rt.failures().Raise(MemoryFailure(2006, kCreateError, file_name, rc)) !=
+    if (rt.failures().Raise(MemoryFailure(kCodeMemoryCreate, kCreateError, file_name, rc)) !=
         Answer::kRetry) {
       return;
     }
@@ -86,7 +100,14 @@ void SaveMemory(Runtime& rt, const std::string& name, const std::string& mask) {
     bytes += Record(var_name, value);
   }
   bytes.push_back('\x1A');
-  if (file->WriteAt(0, bytes.data(), bytes.size()) == 0) file->Sync();
+  // A file that did not reach the disk whole is a failure of the save, as
+  // its creation is: the threshold would be lost to the maps unseen.
+  int rc = file->WriteAt(0, bytes.data(), bytes.size());
+  if (rc == 0) rc = file->Sync();
+  if (rc != 0) {
+    rt.failures().Raise(
+        MemoryFailure(kCodeMemoryCreate, kWriteError, file_name, rc, /*can_answer=*/false));
+  }
 }
 
 void RestoreMemory(Runtime& rt, const std::string& name) {
@@ -96,17 +117,20 @@ void RestoreMemory(Runtime& rt, const std::string& name) {
   for (;;) {
     const int rc = rt.fs().Open(file_name, false, true, &file);
     if (rc == 0) break;
-    if (rt.failures().Raise(MemoryFailure(2005, kOpenError, file_name, rc)) !=
+    if (rt.failures().Raise(MemoryFailure(kCodeMemoryOpen, kOpenError, file_name, rc)) !=
         Answer::kRetry) {
       return;
     }
   }
-  uint64_t size = 0;
-  file->Size(&size);
-  std::string bytes(static_cast<size_t>(size), '\0');
-  size_t got = 0;
-  file->ReadAt(0, bytes.data(), bytes.size(), &got);
-  bytes.resize(got);
+  // "Default" on a file that cannot be read gives the restore up, as on
+  // one that cannot be opened: no variable comes back.
+  std::string bytes;
+  while (int rc = ReadWhole(*file, &bytes)) {
+    if (rt.failures().Raise(MemoryFailure(kCodeMemoryOpen, kReadError, file_name, rc)) !=
+        Answer::kRetry) {
+      return;
+    }
+  }
 
   size_t pos = 0;
   while (bytes.size() - pos >= kHeader) {

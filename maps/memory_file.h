@@ -12,10 +12,13 @@ namespace vellorin {
 
 // Saves every variable whose name matches the mask ("*" matches all), in
 // descending byte order of the names. ".mem" is added to a name without
-// extension.
+// extension. A file that cannot be made raises "BASE" 2006 "Create error"
+// (Retry, Default: nothing is saved); one that cannot be written whole,
+// 2006 "Write error" (Quit only).
 void SaveMemory(Runtime& rt, const std::string& name, const std::string& mask);
 // Releases every variable, then creates those the file holds, owned by the
-// running procedure.
+// running procedure. A file that cannot be opened or read raises "BASE"
+// 2005 "Open error" or "Read error" (Retry, Default: nothing comes back).
 void RestoreMemory(Runtime& rt, const std::string& name);
 
 }  // namespace vellorin

@@ -15,8 +15,10 @@ namespace {
 constexpr int kFirstTitled = 65;  // names from "A" up to byte 127 are title-cased
 constexpr int kPastTitled = 128;
 
+// The record count of the current table; 0 after the failure of an empty
+// work area.
 int64_t RecordCount(Runtime& rt) {
-  const Table* t = rt.areas().Current();
+  const Table* t = rt.areas().Need("RECCOUNT");
   return t != nullptr ? t->RecCount() : 0;
 }
 
@@ -32,7 +34,7 @@ int FieldOf(Runtime& rt, Table& t, std::string_view name) {
 // number-to-text gives it, each followed by a blank; `trimmed` drops the
 // leading blanks of each value.
 void WriteMatrixRows(Runtime& rt, bool trimmed) {
-  Table* t = rt.areas().Current();
+  Table* t = rt.areas().Need("DBGOTOP");
   if (t == nullptr) return;
   std::string line;
   for (t->GoTop(); !t->Eof(); t->Skip(1)) {
@@ -52,8 +54,10 @@ void WriteMatrixRows(Runtime& rt, bool trimmed) {
 // The vertex lines of coocc.dat; each title-cased label replaces its name.
 void WriteLabels(Runtime& rt) {
   WorkAreas& areas = rt.areas();
-  if (!areas.Use("words")) return;
-  Table& words = *areas.Current();
+  areas.Use("words");
+  Table* table = areas.Need("DBGOTOP");
+  if (table == nullptr) return;
+  Table& words = *table;
   const int word = FieldOf(rt, words, "WORD");
   if (word < 0) return;
   for (words.GoTop(); !words.Eof(); words.Skip(1)) {
@@ -94,8 +98,10 @@ class JournalTotals {
   static constexpr int kArea = 2;
 
   bool Load(Runtime& rt) {
-    if (!rt.areas().UseIn(kArea, "matrix")) return false;
-    Table& matrix = *rt.areas().At(kArea);
+    rt.areas().UseIn(kArea, "matrix");
+    Table* table = rt.areas().NeedIn(kArea, "DBEVAL");  // the sum of a column
+    if (table == nullptr) return false;
+    Table& matrix = *table;
     sums_.assign(static_cast<size_t>(matrix.FieldCount()), 0.0);
     const FilledCells filled(matrix);
     for (matrix.GoTop(); !matrix.Eof(); matrix.Skip(1)) {
@@ -114,8 +120,10 @@ class JournalTotals {
 // blank, and the logarithm of each journal's total as both coordinates.
 void WritePlacedVertices(Runtime& rt) {
   WorkAreas& areas = rt.areas();
-  if (!areas.Use("words")) return;
-  Table& words = *areas.Current();
+  areas.Use("words");
+  Table* table = areas.Need("DBGOTOP");
+  if (table == nullptr) return;
+  Table& words = *table;
   const int var = FieldOf(rt, words, "VAR");
   const int word = FieldOf(rt, words, "WORD");
   if (var < 0 || word < 0) return;

@@ -1,6 +1,7 @@
 // Whole runs of the bundled sample on a disk that fills up.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -69,10 +70,14 @@ struct Outcome {
   std::string error;
   int boxes = 0;
   int writes = 0;
+  // The write made to fail, when one was.
+  std::string failed_file;
+  uint64_t failed_offset = 0;
+  std::string failed_bytes;
 };
 
 // How the k-th write of a run (or of one file) fails.
-enum class Fault { kNone, kEveryWriteFromThere, kDiskFills };
+enum class Fault { kNone, kEveryWriteFromThere, kDiskFills, kOnlyThatWrite };
 
 // One run of the sample in dir, on a file system that `arm` makes fail;
 // the error boxes get `box_answers`, then "q".
@@ -91,6 +96,9 @@ Outcome RunSampleOn(const TempDir& dir, const std::function<void(FaultyFileSyste
   o.code = RunProgram(display, keys, fs, clock, [&](std::string_view t) { o.error += t; });
   o.boxes = display.boxes;
   o.writes = fs.writes();
+  o.failed_file = fs.failed_file();
+  o.failed_offset = fs.failed_offset();
+  o.failed_bytes = fs.failed_bytes();
   return o;
 }
 
@@ -100,7 +108,73 @@ Outcome RunSample(const TempDir& dir, Fault fault = Fault::kNone, int k = 0,
   return RunSampleOn(dir, [&](FaultyFileSystem& fs) {
     if (fault == Fault::kEveryWriteFromThere) fs.FailWriteNumber(k, ENOSPC, file);
     if (fault == Fault::kDiskFills) fs.FillDiskAtWrite(k, file);
+    if (fault == Fault::kOnlyThatWrite) fs.FailOnlyWriteNumber(k, ENOSPC, file);
   });
+}
+
+// The maps run again on the tables of a complete run of the sample in dir,
+// without a conversion: data.txt is taken away while the first
+// introduction is shown, and the conversion's own check is answered "n".
+// The error boxes get `box_answers`, then "q".
+Outcome RunMapsAgain(const TempDir& dir, const std::function<void(FaultyFileSystem&)>& arm,
+                     const std::string& box_answers, BoxWatch& watch) {
+  class TakeExportAtFirstKey : public RunKeys {
+   public:
+    TakeExportAtFirstKey(BoxWatch& w, std::string answers, std::string export_path)
+        : RunKeys(w, "k\rkn", std::move(answers)), export_path_(std::move(export_path)) {}
+    std::optional<int> Read(bool wait) override {
+      if (wait) std::filesystem::remove(export_path_);
+      return RunKeys::Read(wait);
+    }
+
+   private:
+    std::string export_path_;
+  };
+  std::unique_ptr<FileSystem> posix = NewPosixFileSystem(dir.path());
+  FaultyFileSystem fs(*posix);
+  arm(fs);
+  FixedClock clock(Date{2026, 12, 12});
+  TakeExportAtFirstKey keys(watch, box_answers, dir.File("data.txt"));
+  Outcome o;
+  o.code = RunProgram(watch, keys, fs, clock, [&](std::string_view t) { o.error += t; });
+  o.boxes = watch.boxes;
+  return o;
+}
+
+// A table of the maps that is missing and answered "Default", or that
+// another process holds (no box for that open), leaves its work area
+// empty: the stage's next operation there is "Workarea not in use", whose
+// only answer is "Quit". It never goes on in silence to later stages.
+TEST(EmptyWorkAreaRun, TheNextOperationThereEndsTheRunWithWorkareaNotInUse) {
+  const struct Case {
+    const char* what;
+    const char* remove;  // after the complete run
+    const char* hold;
+    const char* box_answers;
+    std::vector<std::string> boxes;
+  } kCases[] = {
+      {"core.dbf missing, Default", "core.dbf", "", "d",
+       {"Error DBFNTX/1001  Open error: core.dbf",
+        "Error DBCMD/2001  Workarea not in use: DBCREATEINDEX"}},
+      {"cr.dbf missing, Default", "cr.dbf", "", "d",
+       {"Error DBFNTX/1001  Open error: cr.dbf",
+        "Error DBCMD/2001  Workarea not in use: DBGOTOP"}},
+      {"cr.dbf held", "", "cr.dbf", "", {"Error DBCMD/2001  Workarea not in use: DBGOTOP"}},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    ASSERT_EQ(RunSample(dir).code, 0) << c.what;
+    if (*c.remove != '\0') std::filesystem::remove(dir.File(c.remove));
+    BoxWatch watch;
+    const Outcome o = RunMapsAgain(
+        dir, [&](FaultyFileSystem& fs) { if (*c.hold != '\0') fs.Hold(c.hold); }, c.box_answers,
+        watch);
+    EXPECT_EQ(o.code, 1) << c.what;
+    EXPECT_EQ(watch.first_lines, c.boxes) << c.what;
+    EXPECT_EQ(Messages(o.error), 1) << c.what << ": " << o.error;
+    EXPECT_EQ(o.error.find("\r\n" + c.boxes.back() + "\r\nCalled from "), 0u)
+        << c.what << ": " << o.error;
+  }
 }
 
 // The disk fills while a table's records are written; the user answers
@@ -126,21 +200,24 @@ TEST(FullDiskRun, QuitShowsOneBoxAndWritesOneMessage) {
 // write it hits, the run ends in one box and one message, every table left behind
 // has a header an outside reader can trust, every memo pointer reads a
 // whole text, and every index file is whole and true to its table.
+// The writes a sweep fails, one run each: every one of the first 50 of a
+// clean run of the sample, then every tenth, and the last.
+void SweepPoints(std::vector<int>* points) {
+  TempDir dir;
+  const Outcome clean = RunSample(dir);
+  ASSERT_EQ(clean.code, 0) << clean.error;
+  ASSERT_EQ(LyingTables(dir.path()), std::vector<std::string>{});
+  ASSERT_EQ(BrokenMemoPointers(dir.path()), std::vector<std::string>{});
+  ASSERT_EQ(LyingIndexes(dir.path(), RunIndexTables()), std::vector<std::string>{});
+  const int last_write = clean.writes;
+  for (int k = 1; k <= std::min(50, last_write); ++k) points->push_back(k);
+  for (int k = 60; k <= last_write; k += 10) points->push_back(k);
+  if (points->back() != last_write) points->push_back(last_write);
+}
+
 TEST(FullDiskSweep, AnyWriteFailingEndsWithOneMessageAndTruthfulTables) {
-  int last_write = 0;
-  {
-    TempDir dir;
-    const Outcome clean = RunSample(dir);
-    ASSERT_EQ(clean.code, 0) << clean.error;
-    ASSERT_EQ(LyingTables(dir.path()), std::vector<std::string>{});
-    ASSERT_EQ(BrokenMemoPointers(dir.path()), std::vector<std::string>{});
-    ASSERT_EQ(LyingIndexes(dir.path(), RunIndexTables()), std::vector<std::string>{});
-    last_write = clean.writes;
-  }
   std::vector<int> points;
-  for (int k = 1; k <= std::min(50, last_write); ++k) points.push_back(k);
-  for (int k = 60; k <= last_write; k += 10) points.push_back(k);
-  if (points.back() != last_write) points.push_back(last_write);
+  ASSERT_NO_FATAL_FAILURE(SweepPoints(&points));
   for (const Fault fault : {Fault::kEveryWriteFromThere, Fault::kDiskFills}) {
     const char* how = fault == Fault::kDiskFills ? "disk full at write " : "failing from write ";
     for (int k : points) {
@@ -154,6 +231,72 @@ TEST(FullDiskSweep, AnyWriteFailingEndsWithOneMessageAndTruthfulTables) {
       EXPECT_EQ(BrokenMemoPointers(dir.path()), std::vector<std::string>{}) << how << k;
       EXPECT_EQ(LyingIndexes(dir.path(), RunIndexTables()), std::vector<std::string>{}) << how << k;
     }
+  }
+}
+
+// The k-th write of a run alone fails; every later one succeeds, so a
+// write whose result is dropped is not given away by the next one. The
+// box, and the one message, name the file of that very write. Only a
+// table's end byte may go quietly: it is left out where it does not fit,
+// and the file then ends after the last record its header counts (which
+// LyingTables checks).
+TEST(FullDiskSweep, OneFailedWriteIsToldAsTheFailureOfItsOwnFile) {
+  std::vector<int> points;
+  ASSERT_NO_FATAL_FAILURE(SweepPoints(&points));
+  for (int k : points) {
+    TempDir dir;
+    const Outcome o = RunSample(dir, Fault::kOnlyThatWrite, k);
+    ASSERT_FALSE(o.failed_file.empty()) << "write " << k;
+    const std::string where = "write " + std::to_string(k) + " (" + o.failed_file + ", " +
+                              std::to_string(o.failed_bytes.size()) + " bytes at " +
+                              std::to_string(o.failed_offset) + ")";
+    const bool end_byte = o.failed_bytes == "\x1A" && o.failed_file.ends_with(".dbf");
+    if (end_byte && o.code == 0) {
+      EXPECT_EQ(o.boxes, 0) << where;
+    } else {
+      ASSERT_EQ(o.code, 1) << where << ": " << o.error;
+      EXPECT_EQ(Messages(o.error), 1) << where << ": " << o.error;
+      EXPECT_EQ(o.boxes, 1) << where;
+      EXPECT_NE(o.error.find("  Write error: " + o.failed_file + " (DOS Error 28)\r\n"),
+                std::string::npos)
+          << where << ": " << o.error;
+    }
+    EXPECT_EQ(LyingTables(dir.path()), std::vector<std::string>{}) << where;
+    EXPECT_EQ(BrokenMemoPointers(dir.path()), std::vector<std::string>{}) << where;
+    EXPECT_EQ(LyingIndexes(dir.path(), RunIndexTables()), std::vector<std::string>{}) << where;
+  }
+}
+
+// A full disk at the memory file, and a memory file that is a directory:
+// each box names temp.mem, and "Quit" writes its message once.
+TEST(FullDiskRun, MemoryFileFailuresNameTheMemoryFile) {
+  const struct Case {
+    const char* what;
+    std::function<void(const TempDir&, FaultyFileSystem&)> arm;
+    const char* box_answers;
+    std::vector<std::string> boxes;
+  } kCases[] = {
+      {"full disk",
+       [](const TempDir&, FaultyFileSystem& fs) { fs.FillDiskAtWrite(1, "temp.mem"); },
+       "",
+       {"Error BASE/2006  Write error: temp.mem"}},
+      {"directory",
+       [](const TempDir& dir, FaultyFileSystem&) {
+         std::filesystem::create_directory(dir.File("temp.mem"));
+       },
+       "d",
+       {"Error BASE/2006  Create error: temp.mem", "Error BASE/2005  Read error: temp.mem"}},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    BoxWatch watch;
+    const Outcome o = RunSampleOn(
+        dir, [&](FaultyFileSystem& fs) { c.arm(dir, fs); }, c.box_answers, &watch);
+    EXPECT_EQ(o.code, 1) << c.what;
+    EXPECT_EQ(watch.first_lines, c.boxes) << c.what;
+    EXPECT_EQ(Messages(o.error), 1) << c.what << ": " << o.error;
+    EXPECT_EQ(o.error.find("\r\n" + c.boxes.back() + " (DOS Error "), 0u)
+        << c.what << ": " << o.error;
   }
 }
 

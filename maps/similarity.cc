@@ -53,28 +53,37 @@ void WidenStructure(Table& temp) {
 bool OpenWithBlankRecords(Runtime& rt, int area, const char* name) {
   WorkAreas& areas = rt.areas();
   areas.Select(area);
-  if (!areas.Use(name)) return false;
-  Table& t = *areas.Current();
-  for (int k = t.FieldCount(); k > 0; --k) t.Append();
-  t.GoTop();
+  areas.Use(name);
+  Table* t = areas.Need("DBAPPEND");
+  if (t == nullptr) return false;
+  for (int k = t->FieldCount(); k > 0; --k) t->Append();
+  t->GoTop();
   return true;
 }
 
 // Everything up to the blank sum-of-squares record of matrix2, which is
-// left current in area 1. False when a table could not be opened.
+// left current in area 1. False when a table is not open: after the
+// failure of its first use (a work area not in use), or, with no journal
+// retained, after the open of the structure table that its fieldless
+// matrix does not give.
 bool MakeTables(Runtime& rt, int64_t* documents) {
   WorkAreas& areas = rt.areas();
   rt.At();
   rt.ClearAll();
   areas.Select(kMatrixArea);
-  if (!areas.Use("matrix")) return false;
+  areas.Use("matrix");
+  Table* matrix = areas.Need("__DBCOPYXSTRUCT");
+  if (matrix == nullptr) return false;
+  const bool no_journal = matrix->FieldCount() == 0;
   rt.files().Erase("temp.dbf");
   CopyStructureExtended(areas, "temp.dbf");
-  if (!areas.Use("temp")) return false;
+  if (!areas.Use("temp") && no_journal) return false;
   rt.files().Erase("coocc.dbf");
   CreateFromStructure(areas, "coocc", "temp");
-  if (!areas.Use("temp")) return false;
-  WidenStructure(*areas.Current());
+  areas.Use("temp");
+  Table* temp = areas.Need("DBGOTOP");
+  if (temp == nullptr) return false;
+  WidenStructure(*temp);
   rt.files().Erase("cosine.dbf");
   CreateFromStructure(areas, "cosine", "temp");
   rt.set_decimals(kCosineDecimals);
@@ -83,11 +92,13 @@ bool MakeTables(Runtime& rt, int64_t* documents) {
   if (!OpenWithBlankRecords(rt, kCooccArea, "coocc")) return false;
   if (!OpenWithBlankRecords(rt, kCosineArea, "cosine")) return false;
   areas.Select(kMatrixArea);
-  if (!areas.Use("matrix")) return false;
-  CopyRecords(areas, "matrix2");
-  if (!areas.Use("matrix2")) return false;
-  *documents = areas.Current()->RecCount();
-  areas.Current()->Append();
+  areas.Use("matrix");
+  CopyRecords(areas, "matrix2");  // says itself when matrix is not open
+  areas.Use("matrix2");
+  Table* matrix2 = areas.Need("RECCOUNT");
+  if (matrix2 == nullptr) return false;
+  *documents = matrix2->RecCount();
+  matrix2->Append();
   return true;
 }
 
@@ -246,11 +257,17 @@ CosineSums WriteCosines(Runtime& rt, Table& m2, Table& coocc, Table& cosine) {
 // cosine, each opened again. False when one could not be opened.
 bool ReopenForCosines(Runtime& rt) {
   WorkAreas& areas = rt.areas();
-  if (!areas.UseIn(kCosineArea, "cosine") || !areas.UseIn(kCooccArea, "coocc")) return false;
+  areas.UseIn(kCosineArea, "cosine");
+  areas.UseIn(kCooccArea, "coocc");
   areas.Select(kMatrixArea);
-  if (!areas.Use("matrix2")) return false;
-  areas.Current()->GoBottom();
-  return true;
+  areas.Use("matrix2");
+  // Their first uses: the step to matrix2's last record, then a record of
+  // coocc and one of cosine for the first pair.
+  Table* matrix2 = areas.Need("DBGOBOTTOM");
+  if (matrix2 == nullptr) return false;
+  matrix2->GoBottom();
+  return areas.NeedIn(kCooccArea, "DBGOTO") != nullptr &&
+         areas.NeedIn(kCosineArea, "DBGOTO") != nullptr;
 }
 
 Number Quotient(Runtime& rt, double a, int64_t b) {

@@ -16,10 +16,9 @@ const char* DescribeGeneric(int generic_code) {
     case kDataType: return "Data type error";
     case kDataWidth: return "Data width error";
     case kNotInUse: return "Workarea not in use";
-    // Table failures outside the handler's own list.
-    case 1: return "Argument error";
-    case 36: return "Workarea not indexed";
-    case 37: return "Alias already in use";
+    case kGenericArgument: return "Argument error";
+    case kGenericNotIndexed: return "Workarea not indexed";
+    case kGenericAliasInUse: return "Alias already in use";
   }
   return "";
 }

@@ -12,6 +12,7 @@ namespace vellorin {
 
 // Generic codes; each selects the description of the message.
 enum GenericCode {
+  kGenericArgument = 1,
   kZeroDivisor = 5,
   kNoVariable = 14,
   kCreateError = 20,
@@ -23,7 +24,40 @@ enum GenericCode {
   kDataType = 33,
   kDataWidth = 34,
   kNotInUse = 35,
+  // Table failures outside the handler's own list.
+  kGenericNotIndexed = 36,
+  kGenericAliasInUse = 37,
 };
+
+// The facilities' own codes, the number after the subsystem in "Error
+// DBFNTX/1001". A number means one kind of failure within its subsystem;
+// the file facilities ("DBFNTX", "SDF", "DELIM", "FILE") share theirs.
+//
+// Files: tables, memo and index files, the text of a transfer, plain files.
+inline constexpr int kCodeOpen = 1001;
+inline constexpr int kCodeMemoOpen = 1002;
+inline constexpr int kCodeCreate = 1004;
+inline constexpr int kCodeMemoCreate = 1005;
+inline constexpr int kCodeIndexCreate = 1006;
+inline constexpr int kCodeRead = 1010;
+inline constexpr int kCodeWrite = 1011;
+inline constexpr int kCodeCorrupt = 1012;
+inline constexpr int kCodeErase = 1013;
+inline constexpr int kCodeDataType = 1020;
+inline constexpr int kCodeDataWidth = 1021;
+inline constexpr int kCodeNotIndexed = 1201;
+// "DBCMD": table operations.
+inline constexpr int kCodeAliasInUse = 1011;
+inline constexpr int kCodeArgument = 1014;
+inline constexpr int kCodeNotInUse = 2001;
+// "BASE": names, arithmetic and the memory file.
+inline constexpr int kCodeNoVariable = 1003;
+inline constexpr int kCodeZeroDivisor = 1340;
+inline constexpr int kCodeMemoryOpen = 2005;
+inline constexpr int kCodeMemoryCreate = 2006;
+// "TERM": the channel files.
+inline constexpr int kCodeAlternateFile = 2013;
+inline constexpr int kCodePrintFile = 2014;
 
 // The description for a generic code ("Open error", ...).
 const char* DescribeGeneric(int generic_code);

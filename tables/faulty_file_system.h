@@ -1,7 +1,7 @@
 // A file system that wraps another and fails on request: the n-th write
-// from now and every later one fail, or the disk fills there; named files
-// are held by "another process", named files cannot be created, opened or
-// read. Tests use it to drive every failure path.
+// from now fails, alone or with every later one, or the disk fills there;
+// named files are held by "another process", named files cannot be
+// created, opened or read. Tests use it to drive every failure path.
 #ifndef VELLORIN_TABLES_FAULTY_FILE_SYSTEM_H_
 #define VELLORIN_TABLES_FAULTY_FILE_SYSTEM_H_
 
@@ -27,6 +27,13 @@ class FaultyFileSystem : public FileSystem {
   void FailWriteNumber(int n, int error = ENOSPC, std::string file = "") {
     Arm(n, error, false, std::move(file));
   }
+  // Only the n-th write from now (counted as above) fails; every other one
+  // succeeds. A caller that drops that write's result goes on unaware,
+  // where a failing disk would tell it at the next write.
+  void FailOnlyWriteNumber(int n, int error = ENOSPC, std::string file = "") {
+    Arm(n, error, false, std::move(file));
+    just_one_ = true;
+  }
   // The disk fills at the n-th write from now (counted as above): that
   // write stops half-way and fails, and from then on every write fails
   // with ENOSPC as far as it would reach beyond its file's end, as on a
@@ -51,9 +58,14 @@ class FaultyFileSystem : public FileSystem {
   void FailReads(const std::string& name, int error = EIO) { unreadable_[name] = error; }
   void HealReads(const std::string& name) { unreadable_.erase(name); }
   int writes() const { return writes_; }
+  // The write that was made to fail: its file ("" before it came), offset
+  // and bytes.
+  const std::string& failed_file() const { return failed_file_; }
+  uint64_t failed_offset() const { return failed_offset_; }
+  const std::string& failed_bytes() const { return failed_bytes_; }
 
-  int Open(const std::string& name, bool writable, bool exclusive,
-           std::unique_ptr<File>* out) override {
+  int DoOpen(const std::string& name, bool writable, bool exclusive,
+             std::unique_ptr<File>* out) override {
     if (held_.count(name)) return kHeld;
     if (auto it = unopenable_.find(name); it != unopenable_.end()) return it->second;
     std::unique_ptr<File> inner;
@@ -61,8 +73,8 @@ class FaultyFileSystem : public FileSystem {
     if (rc == 0) *out = std::make_unique<FaultyFile>(*this, name, std::move(inner));
     return rc;
   }
-  int Create(const std::string& name, bool exclusive,
-             std::unique_ptr<File>* out) override {
+  int DoCreate(const std::string& name, bool exclusive,
+               std::unique_ptr<File>* out) override {
     if (held_.count(name)) return kHeld;
     if (forbidden_.count(name)) return create_error_;
     std::unique_ptr<File> inner;
@@ -70,8 +82,8 @@ class FaultyFileSystem : public FileSystem {
     if (rc == 0) *out = std::make_unique<FaultyFile>(*this, name, std::move(inner));
     return rc;
   }
-  bool Exists(const std::string& pattern) override { return base_.Exists(pattern); }
-  int Remove(const std::string& name) override {
+  bool DoExists(const std::string& pattern) override { return base_.Exists(pattern); }
+  int DoRemove(const std::string& name) override {
     if (held_.count(name)) return EACCES;
     return base_.Remove(name);
   }
@@ -81,26 +93,31 @@ class FaultyFileSystem : public FileSystem {
    public:
     FaultyFile(FaultyFileSystem& fs, std::string name, std::unique_ptr<File> inner)
         : fs_(fs), name_(std::move(name)), inner_(std::move(inner)) {}
-    int ReadAt(uint64_t o, void* b, size_t n, size_t* got) override {
+    int DoReadAt(uint64_t o, void* b, size_t n, size_t* got) override {
       auto it = fs_.unreadable_.find(name_);
       if (it == fs_.unreadable_.end()) return inner_->ReadAt(o, b, n, got);
       *got = 0;
       return it->second;
     }
-    int WriteAt(uint64_t o, const void* b, size_t n) override {
+    int DoWriteAt(uint64_t o, const void* b, size_t n) override {
       ++fs_.writes_;
       if (!fs_.failing_ && fs_.writes_left_ > 0 && (fs_.only_.empty() || fs_.only_ == name_) &&
           --fs_.writes_left_ == 0) {
-        fs_.failing_ = true;
-        if (fs_.disk_full_ && n > 1) inner_->WriteAt(o, b, n / 2);
+        fs_.failing_ = !fs_.just_one_;
+        fs_.failed_file_ = name_;
+        fs_.failed_offset_ = o;
+        fs_.failed_bytes_.assign(static_cast<const char*>(b), n);
+        // Half a write reaches a disk that fills; the write fails whatever
+        // that half gives.
+        if (fs_.disk_full_ && n > 1) static_cast<void>(inner_->WriteAt(o, b, n / 2));
         return fs_.write_error_;
       }
       if (!fs_.failing_) return inner_->WriteAt(o, b, n);
       return fs_.disk_full_ ? WriteWhatFits(o, b, n) : fs_.write_error_;
     }
-    int Size(uint64_t* s) override { return inner_->Size(s); }
-    int Truncate(uint64_t s) override { return inner_->Truncate(s); }
-    int Sync() override { return inner_->Sync(); }
+    int DoSize(uint64_t* s) override { return inner_->Size(s); }
+    int DoTruncate(uint64_t s) override { return inner_->Truncate(s); }
+    int DoSync() override { return inner_->Sync(); }
 
    private:
     int WriteWhatFits(uint64_t o, const void* b, size_t n) {
@@ -124,6 +141,7 @@ class FaultyFileSystem : public FileSystem {
     disk_full_ = disk_full;
     only_ = std::move(file);
     failing_ = false;
+    just_one_ = false;
   }
 
   FileSystem& base_;
@@ -131,7 +149,11 @@ class FaultyFileSystem : public FileSystem {
   int write_error_ = ENOSPC;
   bool disk_full_ = false;  // FillDiskAtWrite rather than FailWriteNumber
   std::string only_;        // the file whose writes are counted, or any
-  bool failing_ = false;    // the counted write has come
+  bool failing_ = false;    // the counted write has come, and later ones fail
+  bool just_one_ = false;   // FailOnlyWriteNumber: the counted write alone fails
+  std::string failed_file_;
+  uint64_t failed_offset_ = 0;
+  std::string failed_bytes_;
   int writes_ = 0;
   int create_error_ = EACCES;
   std::set<std::string> held_;

@@ -28,13 +28,26 @@ class File {
 
   // Reads up to n bytes at offset into buf; *got is the count read (0 at
   // the end). Returns 0 or a platform code.
-  virtual int ReadAt(uint64_t offset, void* buf, size_t n, size_t* got) = 0;
+  [[nodiscard]] int ReadAt(uint64_t offset, void* buf, size_t n, size_t* got) {
+    return DoReadAt(offset, buf, n, got);
+  }
   // Writes all n bytes at offset. Returns 0 or a platform code (a short
   // write on a full disk reports its error number).
-  virtual int WriteAt(uint64_t offset, const void* buf, size_t n) = 0;
-  virtual int Size(uint64_t* size) = 0;
-  virtual int Truncate(uint64_t size) = 0;
-  virtual int Sync() = 0;
+  [[nodiscard]] int WriteAt(uint64_t offset, const void* buf, size_t n) {
+    return DoWriteAt(offset, buf, n);
+  }
+  [[nodiscard]] int Size(uint64_t* size) { return DoSize(size); }
+  [[nodiscard]] int Truncate(uint64_t size) { return DoTruncate(size); }
+  [[nodiscard]] int Sync() { return DoSync(); }
+
+ private:
+  // What a file does, behind the checked calls above: the compiler flags a
+  // dropped result of those, and not of a virtual call.
+  virtual int DoReadAt(uint64_t offset, void* buf, size_t n, size_t* got) = 0;
+  virtual int DoWriteAt(uint64_t offset, const void* buf, size_t n) = 0;
+  virtual int DoSize(uint64_t* size) = 0;
+  virtual int DoTruncate(uint64_t size) = 0;
+  virtual int DoSync() = 0;
 };
 
 class FileSystem {
@@ -43,18 +56,29 @@ class FileSystem {
 
   // Opens an existing file. With exclusive, the file is held by this
   // process alone until closed; a file held by another process gives kHeld.
-  virtual int Open(const std::string& name, bool writable, bool exclusive,
-                   std::unique_ptr<File>* out) = 0;
+  [[nodiscard]] int Open(const std::string& name, bool writable, bool exclusive,
+                         std::unique_ptr<File>* out) {
+    return DoOpen(name, writable, exclusive, out);
+  }
   // Creates a file, or empties an existing one, for reading and writing.
   // With exclusive, a file held by another process is left untouched and
   // gives kHeld.
-  virtual int Create(const std::string& name, bool exclusive,
-                     std::unique_ptr<File>* out) = 0;
+  [[nodiscard]] int Create(const std::string& name, bool exclusive, std::unique_ptr<File>* out) {
+    return DoCreate(name, exclusive, out);
+  }
   // True when the working directory holds a plain, visible file whose name
   // matches; "*" and "?" are wildcards.
-  virtual bool Exists(const std::string& pattern) = 0;
+  [[nodiscard]] bool Exists(const std::string& pattern) { return DoExists(pattern); }
   // Deletes exactly that name. Returns 0 or a platform code.
-  virtual int Remove(const std::string& name) = 0;
+  [[nodiscard]] int Remove(const std::string& name) { return DoRemove(name); }
+
+ private:
+  // Behind the checked calls above, as for File.
+  virtual int DoOpen(const std::string& name, bool writable, bool exclusive,
+                     std::unique_ptr<File>* out) = 0;
+  virtual int DoCreate(const std::string& name, bool exclusive, std::unique_ptr<File>* out) = 0;
+  virtual bool DoExists(const std::string& pattern) = 0;
+  virtual int DoRemove(const std::string& name) = 0;
 };
 
 // Removes a file as it goes out of scope, unless told to keep it: for a
@@ -64,7 +88,9 @@ class RemoveUnlessKept {
  public:
   RemoveUnlessKept(FileSystem& fs, std::string name) : fs_(fs), name_(std::move(name)) {}
   ~RemoveUnlessKept() {
-    if (!kept_) fs_.Remove(name_);
+    // Unwinding or giving up, the failure being told is the one that
+    // counts; a file that will not go stays as it was left.
+    if (!kept_) static_cast<void>(fs_.Remove(name_));
   }
   RemoveUnlessKept(const RemoveUnlessKept&) = delete;
   RemoveUnlessKept& operator=(const RemoveUnlessKept&) = delete;

@@ -58,7 +58,7 @@ class IndexFile {
   // Writes the whole file in large pieces and cuts it after the last entry;
   // the header, which counts the entries, goes last. Returns 0 or the
   // platform code of the failed write (the file is then no index).
-  int Write();
+  [[nodiscard]] int Write();
 
  private:
   std::string name_;

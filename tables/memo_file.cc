@@ -17,7 +17,9 @@ std::string MemoFile::EncodeHeader(uint32_t next_free) {
 }
 
 std::string MemoFile::Read(uint32_t block) {
-  Flush();
+  // A failed write is kept, and the table tells it at its next memo write
+  // or record write, or at its close; here the text reads as the disk has it.
+  static_cast<void>(Flush());
   std::string text;
   char chunk[4096];
   uint64_t offset = uint64_t{block} * kBlockSize;
@@ -80,7 +82,10 @@ int MemoFile::Flush() {
   if (!pending_.empty()) {
     if (int rc = file_->WriteAt(pending_at_, pending_.data(), pending_.size())) {
       // A text cut short is no text: the file ends after the last whole one.
-      file_->Truncate(size_);
+      // Should the cut fail too, what stays past it is no text a stored
+      // reference reaches (records wait for their texts), and the write's
+      // failure is the one returned.
+      static_cast<void>(file_->Truncate(size_));
       pending_.clear();
       return failure_ = rc;
     }

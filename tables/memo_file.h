@@ -48,11 +48,11 @@ class MemoFile {
   // Stores a non-empty text at the next free block and advances it.
   // Returns 0 or the platform code of a write that failed on the way (or
   // before); on success *block is the text's first block.
-  int Append(std::string_view text, uint32_t* block);
+  [[nodiscard]] int Append(std::string_view text, uint32_t* block);
 
   // Writes the gathered texts and the header's next free block. Returns 0
   // or the platform code of the failed write, again at every later call.
-  int Flush();
+  [[nodiscard]] int Flush();
 
   File& file() { return *file_; }
 

@@ -24,7 +24,7 @@ class PosixFile : public File {
   explicit PosixFile(int fd) : fd_(fd) {}
   ~PosixFile() override { ::close(fd_); }
 
-  int ReadAt(uint64_t offset, void* buf, size_t n, size_t* got) override {
+  int DoReadAt(uint64_t offset, void* buf, size_t n, size_t* got) override {
     size_t done = 0;
     while (done < n) {
       ssize_t r = ::pread(fd_, static_cast<char*>(buf) + done, n - done,
@@ -41,7 +41,7 @@ class PosixFile : public File {
     return 0;
   }
 
-  int WriteAt(uint64_t offset, const void* buf, size_t n) override {
+  int DoWriteAt(uint64_t offset, const void* buf, size_t n) override {
     size_t done = 0;
     while (done < n) {
       ssize_t r = ::pwrite(fd_, static_cast<const char*>(buf) + done, n - done,
@@ -56,18 +56,18 @@ class PosixFile : public File {
     return 0;
   }
 
-  int Size(uint64_t* size) override {
+  int DoSize(uint64_t* size) override {
     struct stat st;
     if (::fstat(fd_, &st) != 0) return errno;
     *size = static_cast<uint64_t>(st.st_size);
     return 0;
   }
 
-  int Truncate(uint64_t size) override {
+  int DoTruncate(uint64_t size) override {
     return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 ? 0 : errno;
   }
 
-  int Sync() override { return ::fdatasync(fd_) == 0 ? 0 : errno; }
+  int DoSync() override { return ::fdatasync(fd_) == 0 ? 0 : errno; }
 
  private:
   int fd_;
@@ -79,22 +79,22 @@ class PosixFileSystem : public FileSystem {
     if (!root_.empty() && root_.back() != '/') root_ += '/';
   }
 
-  int Open(const std::string& name, bool writable, bool exclusive,
-           std::unique_ptr<File>* out) override {
+  int DoOpen(const std::string& name, bool writable, bool exclusive,
+             std::unique_ptr<File>* out) override {
     int fd = ::open(Path(name).c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (fd < 0) return PlatformCode(errno);
     return Finish(fd, exclusive, false, out);
   }
 
-  int Create(const std::string& name, bool exclusive,
-             std::unique_ptr<File>* out) override {
+  int DoCreate(const std::string& name, bool exclusive,
+               std::unique_ptr<File>* out) override {
     // Not O_TRUNC: a file another process holds must survive the attempt.
     int fd = ::open(Path(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return PlatformCode(errno);
     return Finish(fd, exclusive, true, out);
   }
 
-  bool Exists(const std::string& pattern) override {
+  bool DoExists(const std::string& pattern) override {
     const bool wild = pattern.find_first_of("*?") != std::string::npos;
     if (!wild) return IsVisiblePlainFile(pattern);
     DIR* dir = ::opendir(root_.empty() ? "." : root_.c_str());
@@ -111,7 +111,7 @@ class PosixFileSystem : public FileSystem {
     return found;
   }
 
-  int Remove(const std::string& name) override {
+  int DoRemove(const std::string& name) override {
     return ::unlink(Path(name).c_str()) == 0 ? 0 : PlatformCode(errno);
   }
 

@@ -7,19 +7,6 @@
 #include <utility>
 
 namespace vellorin {
-namespace {
-
-constexpr int kDbfOpen = 1001;
-constexpr int kMemoOpen = 1002;
-constexpr int kDbfCreate = 1004;
-constexpr int kMemoCreate = 1005;
-constexpr int kReadFailure = 1010;
-constexpr int kWriteFailure = 1011;
-constexpr int kCorrupt = 1012;
-constexpr int kArgument = 1014;
-constexpr int kVariableMissing = 1003;
-
-}  // namespace
 
 bool Table::Create(TableEnv& env, std::string name, const std::vector<FieldDef>& defs,
                    const char* operation) {
@@ -27,24 +14,25 @@ bool Table::Create(TableEnv& env, std::string name, const std::vector<FieldDef>&
   std::vector<FieldDef> fields;
   for (const FieldDef& d : defs) fields.push_back(NormaliseField(d));
   if (!FieldsAreValid(fields)) {
-    env.sink.Raise(NamedFailure("DBCMD", kArgument, kGenericArgument, "", false, false));
+    env.sink.Raise(NamedFailure("DBCMD", kCodeArgument, kGenericArgument, "", false, false));
     return false;
   }
   DbfLayout layout = MakeLayout(std::move(fields));
   std::unique_ptr<File> file;
   while (int rc = env.fs.Create(name, true, &file)) {
     Answer a = env.sink.Raise(
-        FileFailure("DBFNTX", kDbfCreate, kCreateError, name, rc, true, true, operation));
+        FileFailure("DBFNTX", kCodeCreate, kCreateError, name, rc, true, true, operation));
     if (a != Answer::kRetry) return false;
   }
   std::string bytes = EncodeHeader(layout, env.clock.Today(), 0);
   bytes += kEndOfFile;
   if (int rc = file->WriteAt(0, bytes.data(), bytes.size())) {
     // A file without its whole header is no table; readers would take it
-    // for a damaged one.
+    // for a damaged one. One that will not go is left as the write left
+    // it: the write's failure is the one to tell.
     file.reset();
-    env.fs.Remove(name);
-    env.sink.Raise(FileFailure("DBFNTX", kWriteFailure, kWriteError, name, rc, false, false));
+    static_cast<void>(env.fs.Remove(name));
+    env.sink.Raise(FileFailure("DBFNTX", kCodeWrite, kWriteError, name, rc, false, false));
     return false;
   }
   file.reset();
@@ -62,14 +50,14 @@ bool Table::CreateMemo(TableEnv& env, const std::string& name) {
   std::unique_ptr<File> memo;
   while (int rc = env.fs.Create(name, true, &memo)) {
     Answer a = env.sink.Raise(
-        FileFailure("DBFNTX", kMemoCreate, kCreateError, name, rc, true, false, "DBCREATE"));
+        FileFailure("DBFNTX", kCodeMemoCreate, kCreateError, name, rc, true, false, "DBCREATE"));
     if (a != Answer::kRetry) return false;
   }
   std::string header = MemoFile::EncodeHeader(1);
   if (int rc = memo->WriteAt(0, header.data(), header.size())) {
     memo.reset();
-    env.fs.Remove(name);
-    env.sink.Raise(FileFailure("DBFNTX", kWriteFailure, kWriteError, name, rc, false, false));
+    static_cast<void>(env.fs.Remove(name));  // as for the table file above
+    env.sink.Raise(FileFailure("DBFNTX", kCodeWrite, kWriteError, name, rc, false, false));
     return false;
   }
   return true;
@@ -93,7 +81,7 @@ std::unique_ptr<Table> Table::Open(TableEnv& env, std::string name, const char* 
   std::unique_ptr<File> file;
   while (int rc = env.fs.Open(name, true, true, &file)) {
     Answer a = env.sink.Raise(
-        FileFailure("DBFNTX", kDbfOpen, kOpenError, name, rc, true, true, operation));
+        FileFailure("DBFNTX", kCodeOpen, kOpenError, name, rc, true, true, operation));
     if (a != Answer::kRetry) return nullptr;
   }
   DbfLayout layout;
@@ -102,8 +90,15 @@ std::unique_ptr<Table> Table::Open(TableEnv& env, std::string name, const char* 
     int rc = ReadLayout(*file, &layout, &corrupt);
     if (rc == 0 && !corrupt) break;
     Answer a = env.sink.Raise(
-        rc != 0 ? FileFailure("DBFNTX", kReadFailure, kReadError, name, rc, true, true, operation)
-                : FileFailure("DBFNTX", kCorrupt, kCorruption, name, 0, true, true, operation));
+        rc != 0
+            ? FileFailure("DBFNTX", kCodeRead, kReadError, name, rc, true, true, operation)
+            : FileFailure("DBFNTX", kCodeCorrupt, kCorruption, name, 0, true, true, operation));
+    if (a != Answer::kRetry) return nullptr;
+  }
+  uint32_t count = 0;
+  while (int rc = CountRecords(*file, layout, &count)) {
+    Answer a = env.sink.Raise(
+        FileFailure("DBFNTX", kCodeRead, kReadError, name, rc, true, true, operation));
     if (a != Answer::kRetry) return nullptr;
   }
   std::unique_ptr<MemoFile> memo;
@@ -112,12 +107,11 @@ std::unique_ptr<Table> Table::Open(TableEnv& env, std::string name, const char* 
     std::unique_ptr<File> memo_file;
     while (int rc = env.fs.Open(memo_name, true, true, &memo_file)) {
       Answer a = env.sink.Raise(
-          FileFailure("DBFNTX", kMemoOpen, kOpenError, memo_name, rc, true, true, operation));
+          FileFailure("DBFNTX", kCodeMemoOpen, kOpenError, memo_name, rc, true, true, operation));
       if (a != Answer::kRetry) return nullptr;
     }
     memo = std::make_unique<MemoFile>(std::move(memo_file));
   }
-  const uint32_t count = CountRecords(*file, layout);
   std::unique_ptr<Table> table(new Table(TableEnv{env}, name, std::move(file), std::move(memo),
                                          std::move(layout), count));
   table->GoTop();
@@ -125,18 +119,20 @@ std::unique_ptr<Table> Table::Open(TableEnv& env, std::string name, const char* 
 }
 
 // The count comes from the length, not the header: a table another program
-// left with a stale header still shows every record.
-uint32_t Table::CountRecords(File& file, const DbfLayout& layout) {
+// left with a stale header still shows every record. Returns 0 or the
+// platform code of the failed call.
+int Table::CountRecords(File& file, const DbfLayout& layout, uint32_t* count) {
   uint64_t size = 0;
-  file.Size(&size);
+  if (int rc = file.Size(&size)) return rc;
   uint64_t body = size > layout.header_length ? size - layout.header_length : 0;
   if (layout.record_length == 1 && body > 0) {
     char last = 0;
     size_t got = 0;
-    file.ReadAt(size - 1, &last, 1, &got);
+    if (int rc = file.ReadAt(size - 1, &last, 1, &got)) return rc;
     if (got == 1 && last == kEndOfFile) --body;  // one-byte records: skip the end byte
   }
-  return static_cast<uint32_t>(body / layout.record_length);
+  *count = static_cast<uint32_t>(body / layout.record_length);
+  return 0;
 }
 
 Table::Table(TableEnv env, std::string file_name, std::unique_ptr<File> file,
@@ -236,7 +232,11 @@ uint32_t Table::CutToHeaderCount() {
   const uint32_t claimed = GetU32(count);
   const uint32_t whole = WholeRecordsOnDisk();
   if (claimed > whole) return whole;
-  file_->Truncate(layout_.header_length + uint64_t{claimed} * layout_.record_length);
+  // A cut that fails as well leaves whole records past the count, which
+  // readers going by the header do not reach; the write failure that
+  // brought us here is the one told.
+  static_cast<void>(
+      file_->Truncate(layout_.header_length + uint64_t{claimed} * layout_.record_length));
   return claimed;
 }
 
@@ -257,7 +257,7 @@ void Table::WriteFailed(const std::string& file, int platform) {
     }
     return;
   }
-  env_.sink.Raise(FileFailure("DBFNTX", kWriteFailure, kWriteError, file, platform, false, false));
+  env_.sink.Raise(FileFailure("DBFNTX", kCodeWrite, kWriteError, file, platform, false, false));
 }
 
 int Table::FieldIndex(std::string_view name) const {
@@ -278,7 +278,7 @@ int Table::NeedField(std::string_view name) const {
     std::string upper(name);
     for (char& c : upper) c = AsciiUpper(c);
     Answer a = env_.sink.Raise(
-        NamedFailure("BASE", kVariableMissing, kNoVariable, std::move(upper), true, false));
+        NamedFailure("BASE", kCodeNoVariable, kNoVariable, std::move(upper), true, false));
     if (a != Answer::kRetry) return -1;
   }
 }

@@ -169,8 +169,8 @@ class Table {
   Table(TableEnv env, std::string file_name, std::unique_ptr<File> file,
         std::unique_ptr<MemoFile> memo, DbfLayout layout, uint32_t count);
 
-  static int ReadLayout(File& file, DbfLayout* layout, bool* corrupt);
-  static uint32_t CountRecords(File& file, const DbfLayout& layout);
+  [[nodiscard]] static int ReadLayout(File& file, DbfLayout* layout, bool* corrupt);
+  [[nodiscard]] static int CountRecords(File& file, const DbfLayout& layout, uint32_t* count);
   static bool CreateMemo(TableEnv& env, const std::string& name);
   uint32_t Count32() const { return static_cast<uint32_t>(count_); }
   bool AtPhantom() const { return recno_ > count_; }
@@ -190,7 +190,7 @@ class Table {
   std::unique_ptr<IndexFile> BuildIndex(std::string name, std::unique_ptr<File> file,
                                         const KeyExpr& key, int field,
                                         std::vector<char>* known_keys);
-  int WriteHeader(uint32_t count);
+  [[nodiscard]] int WriteHeader(uint32_t count);
   uint32_t EndFile();
   uint32_t WholeRecordsOnDisk();
   uint32_t CutToHeaderCount();

@@ -27,13 +27,6 @@ struct FieldDef {
   int decimals = 0;
 };
 
-// Generic codes of three table failures that the handler's list of
-// descriptions does not cover yet: "Argument error", "Workarea not
-// indexed" and "Alias already in use".
-inline constexpr int kGenericArgument = 1;
-inline constexpr int kGenericNotIndexed = 36;
-inline constexpr int kGenericAliasInUse = 37;
-
 // A failure of a table, memo or index file ("DBFNTX" unless `subsystem`
 // says otherwise), naming the file.
 inline Failure FileFailure(const char* subsystem, int code, int generic,

@@ -9,9 +9,6 @@
 namespace vellorin {
 namespace {
 
-constexpr int kDataTypeFailure = 1020;
-constexpr int kDataWidthFailure = 1021;
-
 // The value of a numeric field's stored text: leading blanks skipped, an
 // optional sign, digits with at most one point. Blanks or asterisks give 0.
 double ParseStored(std::string_view s) {
@@ -51,8 +48,12 @@ std::string Table::Text(int f) {
   if (layout_.fields[f].type != 'M') return std::string(Raw(f));
   std::string_view ref = Raw(f);
   if (memo_ == nullptr || ref.find_first_not_of(' ') == std::string_view::npos) return "";
+  // The header counts blocks in 32 bits, the field holds ten digits: a
+  // reference past the last block a memo file can address (a damaged
+  // table) is no text, and is never made into a block number.
   const double block = ParseStored(ref);
-  return block >= 1 ? memo_->Read(static_cast<uint32_t>(block)) : "";
+  if (!(block >= 1 && block <= UINT32_MAX)) return "";
+  return memo_->Read(static_cast<uint32_t>(block));
 }
 
 Number Table::Num(int f) const {
@@ -118,7 +119,7 @@ void Table::Put(int f, const Number& number) {
   bool overflow = false;
   PutRaw(f, FormatNumber(number.value(), field.width, field.decimals, &overflow));
   if (overflow) {
-    env_.sink.Raise(NamedFailure("DBFNTX", kDataWidthFailure, kDataWidth, field.name, false,
+    env_.sink.Raise(NamedFailure("DBFNTX", kCodeDataWidth, kDataWidth, field.name, false,
                                  true));
   }
 }
@@ -146,7 +147,7 @@ void Table::StoreMemo(int f, std::string_view text) {
 
 void Table::DataTypeError(int f) {
   const FieldDef& field = layout_.fields[f];
-  Failure failure = NamedFailure("DBFNTX", kDataTypeFailure, kDataType, field.name, false, true);
+  Failure failure = NamedFailure("DBFNTX", kCodeDataType, kDataType, field.name, false, true);
   if (field.type == 'M') failure.file_name = memo_name_;
   env_.sink.Raise(failure);
 }

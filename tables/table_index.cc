@@ -2,12 +2,6 @@
 #include "tables/table.h"
 
 namespace vellorin {
-namespace {
-
-constexpr int kIndexCreate = 1006;
-constexpr int kNotIndexed = 1201;
-
-}  // namespace
 
 bool Table::CreateIndex(std::string name, std::string_view key_expression) {
   return CreateIndex(std::move(name), KeyExpr::Parse(key_expression));
@@ -33,8 +27,8 @@ bool Table::MakeIndex(std::string name, const KeyExpr& key, std::vector<char>* k
   if (index_ != nullptr && index_->name() == name) CloseIndex();
   std::unique_ptr<File> file;
   while (int rc = env_.fs.Create(name, true, &file)) {
-    Answer a = env_.sink.Raise(
-        FileFailure("DBFNTX", kIndexCreate, kCreateError, name, rc, true, true, "DBCREATEINDEX"));
+    Answer a = env_.sink.Raise(FileFailure("DBFNTX", kCodeIndexCreate, kCreateError, name, rc, true,
+                                           true, "DBCREATEINDEX"));
     if (a != Answer::kRetry) return false;
   }
   // Until its entries are written the new file is no index; unwinding
@@ -51,7 +45,9 @@ bool Table::MakeIndex(std::string name, const KeyExpr& key, std::vector<char>* k
 // An index file on disk is whole and true to the table, or it is not
 // there: after a failed write of the table its records on disk may not be
 // the ones the entries describe, and a file that could not be written
-// whole is removed.
+// whole is removed. A removal that fails is not told: the system never
+// opens an index file again, and the failure that spoilt it is the one
+// the user hears of.
 void Table::WriteIndex() {
   const std::string name = index_->name();
   const int rc = write_failed_ ? 0 : index_->Write();
@@ -59,7 +55,7 @@ void Table::WriteIndex() {
     written_indexes_[name] = static_cast<uint32_t>(index_->keys().size());
     return;
   }
-  env_.fs.Remove(name);
+  static_cast<void>(env_.fs.Remove(name));
   written_indexes_.erase(name);
   if (rc != 0) WriteFailed(name, rc);
 }
@@ -68,7 +64,7 @@ void Table::WriteIndex() {
 // records than it keeps as it closes after a failed write.
 void Table::RemoveIndexesPast(uint32_t count) {
   for (const auto& [name, covered] : written_indexes_) {
-    if (covered > count) env_.fs.Remove(name);
+    if (covered > count) static_cast<void>(env_.fs.Remove(name));  // as in WriteIndex()
   }
 }
 
@@ -105,7 +101,7 @@ void Table::ClearIndexes() {
 void Table::Seek(std::string_view text) {
   FlushRecord();
   if (index_ == nullptr) {
-    env_.sink.Raise(NamedFailure("DBFNTX", kNotIndexed, kGenericNotIndexed, "", false, true));
+    env_.sink.Raise(NamedFailure("DBFNTX", kCodeNotIndexed, kGenericNotIndexed, "", false, true));
     return;
   }
   const uint32_t recno = index_->keys().SeekPrefix(text, &index_place_);

@@ -8,7 +8,6 @@ namespace vellorin {
 namespace {
 
 constexpr size_t kPackBlock = 256 * 1024;
-constexpr int kMemoCreate = 1005;
 
 }  // namespace
 
@@ -98,7 +97,7 @@ std::unique_ptr<MemoFile> Table::StartNewMemo(std::string* temp_name) {
   *temp_name = WithExtension(memo_name_, ".$dt");
   std::unique_ptr<File> file;
   while (int rc = env_.fs.Create(*temp_name, true, &file)) {
-    Answer a = env_.sink.Raise(FileFailure("DBFNTX", kMemoCreate, kCreateError, *temp_name, rc,
+    Answer a = env_.sink.Raise(FileFailure("DBFNTX", kCodeMemoCreate, kCreateError, *temp_name, rc,
                                            true, false, "__DBPACK"));
     if (a != Answer::kRetry) return nullptr;
   }
@@ -114,7 +113,7 @@ void Table::ReplaceMemo(std::unique_ptr<MemoFile> temp, const std::string& temp_
   memo_.reset();
   std::unique_ptr<File> file;
   while (int rc = env_.fs.Create(memo_name_, true, &file)) {
-    Answer a = env_.sink.Raise(FileFailure("DBFNTX", kMemoCreate, kCreateError, memo_name_, rc,
+    Answer a = env_.sink.Raise(FileFailure("DBFNTX", kCodeMemoCreate, kCreateError, memo_name_, rc,
                                            true, false, "__DBPACK"));
     if (a != Answer::kRetry) {
       memo_ = std::move(temp);  // the texts stay readable while the table is open
@@ -134,7 +133,8 @@ void Table::ReplaceMemo(std::unique_ptr<MemoFile> temp, const std::string& temp_
   }
   memo_ = std::make_unique<MemoFile>(std::move(file));
   temp.reset();
-  env_.fs.Remove(temp_name);
+  // The texts are in the memo file now; a copy left behind is only clutter.
+  static_cast<void>(env_.fs.Remove(temp_name));
 }
 
 }  // namespace vellorin

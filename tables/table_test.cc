@@ -204,6 +204,36 @@ TEST_F(TableFileTest, MemoBlocksAreAllottedAtTheEndOnly) {
   EXPECT_EQ(Bytes("m.dbt").substr(5 * 512), "d\x1A\x1A");
 }
 
+// A damaged table can hold any ten digits as a memo reference. Those past
+// the last block a memo file can address read as no text, and never as a
+// block the number wraps around to.
+TEST_F(TableFileTest, MemoReferenceBeyondTheLastBlockReadsAsNoText) {
+  const struct {
+    const char* reference;
+    const char* text;
+  } kCases[] = {
+      {"         1", "first"},
+      {"4294967295", ""},  // the last block there can be: past this file's end
+      {"4294967296", ""},
+      {"4294967297", ""},  // 2^32 + 1, which a wrap would make block 1
+      {"9999999999", ""},
+  };
+  for (const auto& c : kCases) {
+    {
+      auto t = Make("m", {{"AB", 'M', 0}});
+      t->Append();
+      t->Put(0, std::string_view("first"));
+    }
+    std::string dbf = Bytes("m.dbf");
+    dbf.replace(32 + 32 + 2 + 1, 10, c.reference);  // header, one field, the record's flag
+    WriteBytes("m.dbf", dbf);
+    auto t = Table::Open(env_, "m");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->Raw(0), c.reference);
+    EXPECT_EQ(t->Text(0), c.text) << c.reference;
+  }
+}
+
 TEST_F(TableFileTest, PositioningEdges) {
   auto t = Make("p", {{"C", 'C', 2}});
   EXPECT_TRUE(t->Eof());

@@ -161,16 +161,10 @@ void AppendFromText(WorkAreas& areas, const std::string& file_name) {
   std::unique_ptr<File> file;
   while (int rc = areas.env().fs.Open(file_name, false, true, &file)) {
     Answer a = areas.env().sink.Raise(
-        FileFailure("SDF", 1001, kOpenError, file_name, rc, true, true, "__DBSDF"));
+        FileFailure("SDF", kCodeOpen, kOpenError, file_name, rc, true, true, "__DBSDF"));
     if (a != Answer::kRetry) return;
   }
-  uint64_t size = 0;
-  file->Size(&size);
-  if (size > 0) {
-    char last = 0;
-    size_t got = 0;
-    if (file->ReadAt(size - 1, &last, 1, &got) == 0 && got == 1 && last == 0x1A) --size;
-  }
+  const uint64_t size = AppendTextSize(areas.env(), *file, file_name);
   // One byte beyond the fields, so the CR of a full-width line is seen.
   LineSplitter lines(target->RecordLength(), [target](std::string_view line) {
     target->Append();
@@ -192,10 +186,31 @@ size_t ReadAppendText(TableEnv& env, File& file, const std::string& file_name, u
   size_t got = 0;
   while (int rc = file.ReadAt(at, buf, n, &got)) {
     const Answer a = env.sink.Raise(
-        FileFailure("SDF", 1010, kReadError, file_name, rc, true, true, "__DBSDF"));
+        FileFailure("SDF", kCodeRead, kReadError, file_name, rc, true, true, "__DBSDF"));
     if (a != Answer::kRetry) return 0;
   }
   return got;
+}
+
+uint64_t AppendTextSize(TableEnv& env, File& file, const std::string& file_name,
+                        uint64_t* length) {
+  for (;;) {
+    uint64_t size = 0;
+    char last = 0;
+    size_t got = 0;
+    int rc = file.Size(&size);
+    if (rc == 0 && size > 0) rc = file.ReadAt(size - 1, &last, 1, &got);
+    if (rc == 0) {
+      if (length != nullptr) *length = size;
+      return got == 1 && last == 0x1A ? size - 1 : size;
+    }
+    const Answer a = env.sink.Raise(
+        FileFailure("SDF", kCodeRead, kReadError, file_name, rc, true, true, "__DBSDF"));
+    if (a != Answer::kRetry) {
+      if (length != nullptr) *length = 0;
+      return 0;
+    }
+  }
 }
 
 namespace {
@@ -239,7 +254,7 @@ void CopyToDelimited(WorkAreas& areas, const std::string& file_name) {
   std::unique_ptr<File> file;
   while (int rc = env.fs.Create(file_name, true, &file)) {
     Answer a = env.sink.Raise(
-        FileFailure("DELIM", 1004, kCreateError, file_name, rc, true, true, "__DBDELIM"));
+        FileFailure("DELIM", kCodeCreate, kCreateError, file_name, rc, true, true, "__DBDELIM"));
     if (a != Answer::kRetry) return;
   }
   std::string buffer;
@@ -249,7 +264,7 @@ void CopyToDelimited(WorkAreas& areas, const std::string& file_name) {
     if (failed || buffer.empty()) return;
     if (int rc = file->WriteAt(at, buffer.data(), buffer.size())) {
       failed = true;
-      env.sink.Raise(FileFailure("DELIM", 1011, kWriteError, file_name, rc, false, false));
+      env.sink.Raise(FileFailure("DELIM", kCodeWrite, kWriteError, file_name, rc, false, false));
     }
     at += buffer.size();
     buffer.clear();

@@ -52,6 +52,12 @@ void AppendFromText(WorkAreas& areas, const std::string& file_name);
 // Default ends the append there. Returns the count read, 0 at the end.
 size_t ReadAppendText(TableEnv& env, File& file, const std::string& file_name, uint64_t at,
                       char* buf, size_t n);
+// The bytes of that text file that are data: its length, less a final
+// 0x1A; `length`, when given, gets the whole length. A length or end byte
+// that cannot be read raises the same 1010; Default counts the file as
+// empty.
+uint64_t AppendTextSize(TableEnv& env, File& file, const std::string& file_name,
+                        uint64_t* length = nullptr);
 
 // Writes the unmarked records as comma-delimited lines (C quoted without
 // trailing blanks, N without leading blanks, M left out), then 0x1A when a

@@ -2,12 +2,6 @@
 #include "tables/work_areas.h"
 
 namespace vellorin {
-namespace {
-
-constexpr int kAliasFailure = 1011;
-constexpr int kNotInUseFailure = 2001;
-
-}  // namespace
 
 WorkAreas::~WorkAreas() {
   for (auto& table : areas_) table.reset();  // each closes itself
@@ -34,9 +28,9 @@ Table* WorkAreas::At(int area) {
   return areas_[area].get();
 }
 
-Table* WorkAreas::Need(const char* operation) {
-  if (Table* t = Current()) return t;
-  env_.sink.Raise(NamedFailure("DBCMD", kNotInUseFailure, kNotInUse, operation, false, false));
+Table* WorkAreas::NeedIn(int area, const char* operation) {
+  if (Table* t = At(area)) return t;
+  env_.sink.Raise(NamedFailure("DBCMD", kCodeNotInUse, kNotInUse, operation, false, false));
   return nullptr;
 }
 
@@ -47,7 +41,8 @@ bool WorkAreas::UseIn(int area, std::string name, const char* operation) {
   Close(area);
   const std::string alias = AliasOf(WithDefaultExtension(name, ".dbf"));
   if (FindAlias(alias) != 0) {
-    env_.sink.Raise(NamedFailure("DBCMD", kAliasFailure, kGenericAliasInUse, alias, false, true));
+    env_.sink.Raise(
+        NamedFailure("DBCMD", kCodeAliasInUse, kGenericAliasInUse, alias, false, true));
     return false;
   }
   areas_[area] = Table::Open(env_, std::move(name), operation);

@@ -41,7 +41,12 @@ class WorkAreas {
   Table* At(int area);  // nullptr when empty or out of range
   // The table of the current area, or the "DBCMD" 2001 "Workarea not in
   // use" failure naming `operation` and then nullptr.
-  Table* Need(const char* operation);
+  Table* Need(const char* operation) { return NeedIn(current_, operation); }
+  // The same for any area, which does not become current. A stage takes
+  // each table this way where it first uses it: an open that was given up
+  // ("Default", or a table another process holds) leaves the area empty,
+  // and the stage then stops in this failure, never in silence.
+  Table* NeedIn(int area, const char* operation);
 
   // Opens a table in the current area after closing what is there
   // (DBUSEAREA). An alias in use in another area raises "DBCMD" 1011 and
