@@ -2,6 +2,7 @@
 #include "console/channels.h"
 
 #include "console/key.h"
+#include "convert/text_rules.h"
 
 namespace vellorin {
 namespace {
@@ -15,15 +16,13 @@ bool HasExtension(std::string_view name) {
   return dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
 }  // namespace
 
 void Channels::Switch(std::string_view value, bool* flag) {
-  if (value.size() >= 2 && Lower(value[0]) == 'o' && Lower(value[1]) == 'n') {
+  if (value.size() >= 2 && AsciiLower(value[0]) == 'o' && AsciiLower(value[1]) == 'n') {
     *flag = true;
-  } else if (value.size() >= 3 && Lower(value[0]) == 'o' && Lower(value[1]) == 'f' &&
-             Lower(value[2]) == 'f') {
+  } else if (value.size() >= 3 && AsciiLower(value[0]) == 'o' && AsciiLower(value[1]) == 'f' &&
+             AsciiLower(value[2]) == 'f') {
     *flag = false;
   }
 }

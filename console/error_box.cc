@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "convert/text_rules.h"
+
 namespace vellorin {
 
 namespace {
@@ -90,10 +92,6 @@ void DrawButtons(Screen& screen, const Layout& box,
   }
 }
 
-unsigned char Fold(int c) {
-  return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-}
-
 // What a key does in the box: a button index, -1 for Esc, -2 for nothing.
 constexpr int kNoChoice = -2;
 
@@ -125,7 +123,7 @@ int ChoiceFor(int key, size_t& selected, const std::vector<std::string>& buttons
   }
   if (!IsPrintable(key)) return kNoChoice;
   for (size_t i = 0; i < n; ++i) {
-    if (!buttons[i].empty() && Fold(static_cast<unsigned char>(buttons[i][0])) == Fold(key)) {
+    if (!buttons[i].empty() && AsciiLower(buttons[i][0]) == AsciiLower(static_cast<char>(key))) {
       return static_cast<int>(i);
     }
   }
