@@ -50,6 +50,9 @@ class FaultyFileSystem : public FileSystem {
   // Every read of the named file fails with `error`, reading nothing.
   void FailReads(const std::string& name, int error = EIO) { unreadable_[name] = error; }
   void HealReads(const std::string& name) { unreadable_.erase(name); }
+  // Files give no views of themselves, so their readers read (views are
+  // given otherwise, but never of a file whose reads fail).
+  void RefuseViews(bool refuse = true) { refuse_views_ = refuse; }
   int writes() const { return writes_; }
 
   int Open(const std::string& name, bool writable, bool exclusive,
@@ -101,6 +104,10 @@ class FaultyFileSystem : public FileSystem {
     int Size(uint64_t* s) override { return inner_->Size(s); }
     int Truncate(uint64_t s) override { return inner_->Truncate(s); }
     int Sync() override { return inner_->Sync(); }
+    std::unique_ptr<FileView> Map(uint64_t o, size_t n) override {
+      if (fs_.refuse_views_ || fs_.unreadable_.count(name_)) return nullptr;
+      return inner_->Map(o, n);
+    }
 
    private:
     int WriteWhatFits(uint64_t o, const void* b, size_t n) {
@@ -138,6 +145,7 @@ class FaultyFileSystem : public FileSystem {
   std::set<std::string> forbidden_;
   std::map<std::string, int> unopenable_;
   std::map<std::string, int> unreadable_;
+  bool refuse_views_ = false;
 };
 
 }  // namespace vellorin

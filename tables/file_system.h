@@ -19,6 +19,15 @@ namespace vellorin {
 inline constexpr int kMissing = 2;
 inline constexpr int kHeld = 32;
 
+// A read-only view of part of a file, mapped into memory: the bytes as
+// the file holds them at each moment, later writes of the file included.
+// The mapping goes with the view.
+class FileView {
+ public:
+  virtual ~FileView() = default;
+  virtual const char* data() const = 0;
+};
+
 class File {
  public:
   virtual ~File() = default;
@@ -35,6 +44,14 @@ class File {
   virtual int Size(uint64_t* size) = 0;
   virtual int Truncate(uint64_t size) = 0;
   virtual int Sync() = 0;
+  // A view of the n bytes at offset, which must all lie within the file,
+  // or nullptr where this file cannot be mapped: the caller then reads.
+  // A walk over a large file through views copies nothing and holds no
+  // more of it in memory than the view it is at.
+  [[nodiscard]] virtual std::unique_ptr<FileView> Map(uint64_t offset, size_t n) {
+    (void)offset, (void)n;
+    return nullptr;
+  }
 };
 
 class FileSystem {

@@ -22,6 +22,16 @@ struct SortItem {
   uint32_t recno;
 };
 
+// Whether the keys are in order already (a table written in key order):
+// then the entries need no sort.
+bool InOrder(const std::vector<char>& keys, uint32_t count, uint32_t width) {
+  for (uint32_t r = 1; r < count; ++r) {
+    const char* key = keys.data() + size_t{r} * width;
+    if (std::memcmp(key - width, key, width) > 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void KeyIndex::Build(std::vector<char> keys) {
@@ -29,6 +39,18 @@ void KeyIndex::Build(std::vector<char> keys) {
   chunks_.clear();
   const uint32_t count = width_ == 0 ? 0 : static_cast<uint32_t>(keys.size() / width_);
   size_ = count;
+  if (InOrder(keys, count, width_)) {
+    for (uint32_t i = 0; i < count; i += kChunk) {
+      auto chunk = std::make_unique<Chunk>();
+      const uint32_t n = std::min(kChunk, count - i);
+      chunk->keys.assign(keys.begin() + static_cast<std::ptrdiff_t>(size_t{i} * width_),
+                         keys.begin() + static_cast<std::ptrdiff_t>(size_t{i + n} * width_));
+      chunk->recnos.resize(n);
+      for (uint32_t s = 0; s < n; ++s) chunk->recnos[s] = i + s + 1;
+      chunks_.push_back(std::move(chunk));
+    }
+    return;
+  }
   std::vector<SortItem> items(count);
   for (uint32_t r = 0; r < count; ++r) {
     items[r] = {Prefix(keys.data() + size_t{r} * width_, width_), r + 1};
