@@ -273,6 +273,55 @@ TEST(JournalSelectionTest, MatchesTheStepByStepWalkByteForByte) {
   EXPECT_GT(kept[3], 0u);
 }
 
+TEST(JournalSelectionTest, FieldsOfAnyWidthReachTheCopiesWhole) {
+  // A cr of another make: fields wider than a byte can count, a name
+  // field in the middle, values with blanks inside and a note that
+  // repeats the start of the reference text.
+  const std::vector<FieldDef> fields = {{"NR", 'C', 8, 0},
+                                        {"CR", 'C', 600, 0},
+                                        {"JOURNALCR", 'C', 40, 0},
+                                        {"NOTE", 'C', 300, 0},
+                                        {"N", 'N', 4, 0}};
+  static const char* const kNames[] = {"J WIDE", "ANNU WIDE  REV", "ONCE", "V2", "", "B"};
+  std::mt19937 random(11);
+  auto write_cr = [&](Runtime& rt) {
+    ASSERT_TRUE(Table::Create(rt.env(), "cr", fields));
+    std::unique_ptr<Table> t = Table::Open(rt.env(), "cr");
+    random.seed(11);
+    for (int i = 1; i <= 400; ++i) {
+      std::string text = "ref " + std::to_string(i) + "  with  blanks ";
+      while (text.size() < 250 + random() % 400) text += static_cast<char>('a' + random() % 26);
+      t->Append();
+      t->PutRaw(0, "n" + std::to_string(1 + random() % 9));
+      t->PutRaw(1, text);
+      t->PutRaw(2, kNames[i == 7 ? 2 : random() % 6 == 2 ? 0 : random() % 6]);
+      t->PutRaw(3, text.substr(0, random() % 300));
+      t->Put(4, Number::Whole(i));
+      if (random() % 30 == 0) t->Delete();
+    }
+    t->Close();
+  };
+  for (double threshold : {0.0, 30.0}) {
+    RuntimeFixture fast, slow;
+    for (RuntimeFixture* f : {&fast, &slow}) {
+      Runtime::Procedure main(*f->rt, "MAIN");
+      WriteCore(*f->rt, {"n1", "n2"});
+      write_cr(*f->rt);
+      f->rt->Assign("VTHRESH", Number::WithForm(threshold, 10, 1));
+      if (f == &fast) {
+        SelectCitedJournals(*f->rt);
+      } else {
+        SelectStepByStep(*f->rt);
+      }
+      f->rt->CloseAll();
+    }
+    for (const char* file : {"cr.dbf", "cr1.dbf", "cr2.dbf", "jcr.ntx"}) {
+      EXPECT_EQ(fast.dir.Read(file), slow.dir.Read(file)) << file << " at " << threshold;
+    }
+    EXPECT_GT(Column(*fast.rt, "cr1", "CR").size(), 100u) << threshold;
+  }
+}
+
 TEST(JournalSelectionTest, EmptyCrGivesEmptyCopies) {
   SelectionRun run({}, 0);
   EXPECT_TRUE(run.f.dir.Has("cr1.dbf"));

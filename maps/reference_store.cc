@@ -1,0 +1,164 @@
+// Holding references in their stored form and writing them out whole.
+#include "maps/reference_store.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vellorin {
+namespace {
+
+// A group's first block holds a few records; each next one twice as many,
+// up to kLargestBlock.
+constexpr uint32_t kFirstBlock = 240;
+constexpr uint32_t kLargestBlock = 8 << 10;
+constexpr size_t kSlab = 4 << 20;
+
+// The length of a field without its trailing blanks, eight bytes at a
+// time over the long runs of blanks that fill wide fields.
+uint32_t TrimmedLength(const char* p, uint32_t n) {
+  constexpr uint64_t kBlanks = 0x2020202020202020ull;
+  while (n >= 8) {
+    uint64_t word;
+    std::memcpy(&word, p + n - 8, 8);
+    if (word != kBlanks) break;
+    n -= 8;
+  }
+  while (n > 0 && p[n - 1] == ' ') --n;
+  return n;
+}
+
+char* PutVarint(char* p, uint32_t v) {
+  while (v >= 0x80) {
+    *p++ = static_cast<char>(v | 0x80);
+    v >>= 7;
+  }
+  *p++ = static_cast<char>(v);
+  return p;
+}
+
+const char* GetVarint(const char* p, uint32_t* v) {
+  uint32_t value = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = static_cast<unsigned char>(*p++);
+    value |= static_cast<uint32_t>(byte & 0x7F) << shift;
+    if (byte < 0x80) break;
+  }
+  *v = value;
+  return p;
+}
+
+constexpr uint32_t kMaxVarint = 5;
+
+}  // namespace
+
+ReferenceStore::ReferenceStore(const std::vector<FieldDef>& fields, int name_field) {
+  uint32_t offset = 0;
+  size_t worst = 0;
+  for (int f = 0; f < static_cast<int>(fields.size()); ++f) {
+    const auto width = static_cast<uint32_t>(std::max(fields[static_cast<size_t>(f)].width, 0));
+    if (f == name_field) {
+      name_ = {offset, width};
+    } else {
+      fields_.push_back({offset, width});
+      worst += 2 * kMaxVarint + width;
+    }
+    offset += width;
+  }
+  record_length_ = 1 + offset;
+  scratch_.resize(worst);
+  trimmed_.resize(fields_.size());
+}
+
+uint32_t ReferenceStore::AddGroup() {
+  chains_.emplace_back();
+  return static_cast<uint32_t>(chains_.size() - 1);
+}
+
+ReferenceStore::Block* ReferenceStore::NewBlock(uint32_t capacity) {
+  capacity = (capacity + 7) & ~7u;  // blocks stay aligned
+  const size_t need = sizeof(Block) + capacity;
+  if (slabs_.empty() || slab_used_ + need > slab_size_) {
+    slab_size_ = std::max(kSlab, need);
+    // Not value-initialised: memory is touched only as records fill it.
+    slabs_.push_back(std::unique_ptr<char[]>(new char[slab_size_]));
+    slab_used_ = 0;
+  }
+  auto* block = reinterpret_cast<Block*>(slabs_.back().get() + slab_used_);
+  slab_used_ += need;
+  block->next = nullptr;
+  block->used = 0;
+  block->capacity = capacity;
+  block->records = 0;
+  return block;
+}
+
+void ReferenceStore::Add(uint32_t group, const char* record) {
+  const char* fields = record + 1;
+  char* p = scratch_.data();
+  for (size_t f = 0; f < fields_.size(); ++f) {
+    const char* value = fields + fields_[f].offset;
+    const uint32_t n = TrimmedLength(value, fields_[f].width);
+    trimmed_[f] = n;
+    // A value that begins an earlier field is that field's start.
+    size_t source = f;
+    if (n > 0) {
+      for (size_t k = 0; k < f; ++k) {
+        if (trimmed_[k] >= n && std::memcmp(fields + fields_[k].offset, value, n) == 0) {
+          source = k;
+          break;
+        }
+      }
+    }
+    if (source != f) {
+      p = PutVarint(p, 2 * n + 1);
+      p = PutVarint(p, static_cast<uint32_t>(source));
+    } else {
+      p = PutVarint(p, 2 * n);
+      std::memcpy(p, value, n);
+      p += n;
+    }
+  }
+  const auto size = static_cast<uint32_t>(p - scratch_.data());
+  Chain& chain = chains_[group];
+  if (chain.last == nullptr || chain.last->capacity - chain.last->used < size) {
+    const uint32_t grown =
+        chain.last == nullptr ? kFirstBlock : std::min(2 * chain.last->capacity, kLargestBlock);
+    Block* block = NewBlock(std::max(grown, size));
+    (chain.last == nullptr ? chain.first : chain.last->next) = block;
+    chain.last = block;
+  }
+  std::memcpy(chain.last->bytes() + chain.last->used, scratch_.data(), size);
+  chain.last->used += size;
+  ++chain.last->records;
+}
+
+const char* ReferenceStore::Decode(const char* p, const char* name, char flag, char* out) const {
+  out[0] = flag;
+  char* fields = out + 1;
+  std::memset(fields, ' ', record_length_ - 1);
+  std::memcpy(fields + name_.offset, name, name_.width);
+  for (const Field& field : fields_) {
+    uint32_t head = 0;
+    p = GetVarint(p, &head);
+    const uint32_t n = head >> 1;
+    if ((head & 1) != 0) {
+      uint32_t source = 0;
+      p = GetVarint(p, &source);
+      std::memcpy(fields + field.offset, fields + fields_[source].offset, n);
+    } else {
+      std::memcpy(fields + field.offset, p, n);
+      p += n;
+    }
+  }
+  return p;
+}
+
+void ReferenceStore::Clear() {
+  chains_.clear();
+  chains_.shrink_to_fit();
+  slabs_.clear();
+  slabs_.shrink_to_fit();
+  slab_used_ = slab_size_ = 0;
+}
+
+}  // namespace vellorin

@@ -1,0 +1,91 @@
+// The cited references that the journal selection keeps, held in memory
+// by name group until they are written out in name order. A reference is
+// held without the blanks that fill its fields and without its journal
+// name, which every record of its group shares; a field that repeats the
+// start of an earlier one (the cited author, which begins the reference
+// text) is held as a pointer to it. So a run's references take about a
+// ninth of their table's bytes.
+//
+//   stored record: for each field but the name, in field order
+//     varint 2 * length         then `length` bytes: the field without its
+//                               trailing blanks
+//     varint 2 * length + 1     then varint k: the first `length` bytes of
+//                               field k, an earlier one
+//
+// Each group's records lie one after the other in a chain of blocks,
+// small for a small group and growing, so the memory held is little more
+// than the records' bytes.
+#ifndef VELLORIN_MAPS_REFERENCE_STORE_H_
+#define VELLORIN_MAPS_REFERENCE_STORE_H_
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "tables/table_env.h"
+
+namespace vellorin {
+
+class ReferenceStore {
+ public:
+  // The fields of the table (any widths), `name_field` the one the group
+  // shares.
+  ReferenceStore(const std::vector<FieldDef>& fields, int name_field);
+  ReferenceStore(const ReferenceStore&) = delete;
+  ReferenceStore& operator=(const ReferenceStore&) = delete;
+
+  // A record's length in its table, deletion flag included.
+  size_t record_length() const { return record_length_; }
+  // A new, empty group; groups are numbered 0, 1, ...
+  uint32_t AddGroup();
+  // Holds a whole record (deletion flag first, which is not held) in the
+  // group.
+  void Add(uint32_t group, const char* record);
+  // Writes each record of the group, in the order added, whole: `flag`,
+  // then the fields, the name field holding `name` (its width in bytes).
+  // `slot()` gives the place of each record, the table's record length.
+  template <typename Slot>
+  void Expand(uint32_t group, const char* name, char flag, Slot&& slot) const;
+  // Lets go of every record and group.
+  void Clear();
+
+ private:
+  struct Field {
+    uint32_t offset, width;  // in the record, past the deletion flag
+  };
+  struct Block {
+    Block* next;
+    uint32_t used, capacity;
+    uint32_t records;  // a record of the name alone takes no bytes
+    char* bytes() { return reinterpret_cast<char*>(this + 1); }
+    const char* bytes() const { return reinterpret_cast<const char*>(this + 1); }
+  };
+  struct Chain {
+    Block* first = nullptr;
+    Block* last = nullptr;
+  };
+
+  Block* NewBlock(uint32_t capacity);
+  const char* Decode(const char* p, const char* name, char flag, char* out) const;
+
+  std::vector<Field> fields_;  // every field but the name
+  Field name_{0, 0};
+  uint32_t record_length_ = 1;
+  std::vector<Chain> chains_;
+  std::vector<std::unique_ptr<char[]>> slabs_;
+  size_t slab_used_ = 0, slab_size_ = 0;
+  std::vector<char> scratch_;  // one record's stored form
+  std::vector<uint32_t> trimmed_;  // its fields' lengths, while it is made
+};
+
+template <typename Slot>
+void ReferenceStore::Expand(uint32_t group, const char* name, char flag, Slot&& slot) const {
+  for (const Block* b = chains_[group].first; b != nullptr; b = b->next) {
+    const char* p = b->bytes();
+    for (uint32_t r = 0; r < b->records; ++r) p = Decode(p, name, flag, slot());
+  }
+}
+
+}  // namespace vellorin
+
+#endif  // VELLORIN_MAPS_REFERENCE_STORE_H_
