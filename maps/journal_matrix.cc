@@ -1,16 +1,20 @@
 // Journal numbering and the document-by-journal matrix: words (journal K
 // and its name), the structure rows of matrix, the abort screen beyond
-// 1024 journals, and one matrix row per citing document in key order. The
-// cells are counted in memory per document and each row is written once;
-// the table bytes are those of counting cell by cell.
+// 1024 journals, and one matrix row per citing document in key order. cr1
+// is read once, through views of its file, for its names and document
+// keys; core's document keys come from its index. The cells are counted
+// in memory per document and the rows are laid out and written many at a
+// time; the table bytes are those of counting cell by cell.
 #include "maps/journal_matrix.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "maps/number_cells.h"
 #include "tables/transfer.h"
 
 namespace vellorin {
@@ -22,7 +26,10 @@ constexpr int kMatrixArea = 3;
 constexpr int kWordsArea = 4;
 constexpr int64_t kMaxJournals = 1024;
 constexpr int kCellWidth = 6;
+constexpr int kWordWidth = 40;  // the names in words
 constexpr int64_t kLargestCell = 999999;
+// The rows go out in writes of about this size.
+constexpr size_t kWriteBytes = 1 << 20;
 
 constexpr const char* kTooManyJournals[] = {
     "",
@@ -74,7 +81,7 @@ Table* MakeWords(Runtime& rt) {
   Table* temp = NewStructureTable(rt, kWordsArea);
   if (temp == nullptr) return nullptr;
   AppendStructureRow(*temp, "var", "c", 5);
-  AppendStructureRow(*temp, "word", "c", 40);
+  AppendStructureRow(*temp, "word", "c", kWordWidth);
   rt.files().Erase("words.dbf");
   if (!CreateFromStructure(rt.areas(), "words", "temp")) return nullptr;
   Table* words = rt.areas().Current();
@@ -82,37 +89,99 @@ Table* MakeWords(Runtime& rt) {
   return words;
 }
 
-// Numbers the journals of cr1 in its name order: a words record and a
-// structure row each. Returns every reference with its journal number;
-// `keys` gets each record's NR in record order, the keys of nr2.ntx.
-std::vector<Citation> NumberJournals(Runtime& rt, Table& cr1, Table& words, Table& temp,
-                                     std::vector<char>* keys) {
-  rt.At();
-  const int name_field = cr1.NeedField("JOURNALCR"), nr_field = cr1.NeedField("NR");
-  const int var_field = words.NeedField("VAR"), word_field = words.NeedField("WORD");
+// What the numbering reads from cr1: each journal's name, every reference
+// with its journal number, and each record's NR in record order (the keys
+// of nr2.ntx).
+struct Citations {
+  std::vector<std::string> names;  // journal K at K - 1
   std::vector<Citation> citations;
-  citations.reserve(static_cast<size_t>(cr1.RecCount()));
-  const size_t key_width = nr_field < 0 ? 0 : static_cast<size_t>(cr1.Field(nr_field).width);
-  keys->assign(static_cast<size_t>(cr1.RecCount()) * key_width, ' ');
-  std::string current;
-  uint32_t n = 0;
-  for (cr1.GoTop(); !cr1.Eof(); cr1.Skip(1)) {
-    rt.Poll();
-    const std::string_view name = cr1.Raw(name_field);
-    if (n == 0 || name != current) {
-      current.assign(name);
-      const std::string var = "v" + std::to_string(++n);
-      words.Append();
-      words.Put(var_field, std::string_view(var));
-      words.Put(word_field, std::string_view(current));
-      AppendStructureRow(temp, var, "n", kCellWidth);
-    }
-    citations.push_back({DocumentKey(cr1.Raw(nr_field)), n});
-    const std::string_view key = cr1.Raw(nr_field);
-    std::copy(key.begin(), key.end(),
-              keys->begin() + static_cast<std::ptrdiff_t>((cr1.RecNo() - 1) * key_width));
+  std::vector<char> keys;
+};
+
+// Whether a walk in the table's order meets its records in record order,
+// as cr1 has them (the selection writes it in name order).
+bool WalksInRecordOrder(const Table& t) {
+  const IndexFile* index = t.OpenIndex();
+  if (index == nullptr) return true;
+  uint32_t next = 1;
+  bool in_order = true;
+  index->keys().ForEach([&](const char*, uint32_t recno) { in_order &= recno == next++; });
+  return in_order;
+}
+
+// Calls `visit(recno, record)` for every record of the table in its order:
+// through views of the file when that is record order, else step by step.
+template <typename Visit>
+void WalkRecords(Runtime& rt, Table& t, Visit&& visit) {
+  if (WalksInRecordOrder(t)) {
+    const size_t length = t.RecordLength();
+    t.ScanRecords(1, t.RecCount(), [&](int64_t first, const char* records, size_t n) {
+      for (size_t i = 0; i < n; ++i) {
+        rt.Poll();
+        visit(first + static_cast<int64_t>(i), records + i * length);
+      }
+    });
+    return;
   }
-  return citations;
+  for (t.GoTop(); !t.Eof(); t.Skip(1)) {
+    rt.Poll();
+    visit(t.RecNo(), t.Record().data());
+  }
+}
+
+// A field's bytes in a whole record, or none when there is no such field.
+struct FieldSpan {
+  size_t offset = 0, width = 0;
+  FieldSpan(const Table& t, int field) {
+    if (!t.IsField(field)) return;
+    offset = 1;  // past the deletion flag
+    for (int f = 0; f < field; ++f) offset += static_cast<size_t>(t.Field(f).width);
+    width = static_cast<size_t>(t.Field(field).width);
+  }
+  std::string_view In(const char* record) const { return {record + offset, width}; }
+};
+
+// The journals of cr1 in the order of its walk, a new one wherever the
+// name changes, and its references with their journal numbers: each the
+// number of the first journal whose words name is its name, which is what
+// a seek for the name in words finds (in name order that is its own).
+Citations ReadCitations(Runtime& rt, Table& cr1) {
+  rt.At();
+  const FieldSpan name(cr1, cr1.NeedField("JOURNALCR"));
+  const FieldSpan nr(cr1, cr1.NeedField("NR"));
+  Citations out;
+  out.citations.reserve(static_cast<size_t>(cr1.RecCount()));
+  out.keys.assign(static_cast<size_t>(cr1.RecCount()) * nr.width, ' ');
+  std::unordered_map<std::string, uint32_t> first_numbers;  // by the name as words holds it
+  uint32_t journal = 0;
+  WalkRecords(rt, cr1, [&](int64_t recno, const char* record) {
+    const std::string_view current = name.In(record);
+    if (out.names.empty() || current != out.names.back()) {
+      out.names.emplace_back(current);
+      std::string word(current.substr(0, kWordWidth));
+      word.resize(kWordWidth, ' ');
+      journal = first_numbers.emplace(std::move(word), out.names.size()).first->second;
+    }
+    const std::string_view key = nr.In(record);
+    out.citations.push_back({DocumentKey(key), journal});
+    std::copy(key.begin(), key.end(),
+              out.keys.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(recno - 1) * nr.width));
+  });
+  return out;
+}
+
+// Journal K as record K of words and as the K-th structure row of matrix.
+void NumberJournals(Runtime& rt, const std::vector<std::string>& names, Table& words, Table& temp) {
+  rt.At();
+  const int var_field = words.NeedField("VAR"), word_field = words.NeedField("WORD");
+  for (size_t k = 1; k <= names.size(); ++k) {
+    rt.Poll();
+    const std::string var = "v" + std::to_string(k);
+    words.Append();
+    words.Put(var_field, std::string_view(var));
+    words.Put(word_field, std::string_view(names[k - 1]));
+    AppendStructureRow(temp, var, "n", kCellWidth);
+  }
 }
 
 // Beyond 1024 journals the run ends here, after a key.
@@ -138,37 +207,114 @@ void WriteCount(Table& matrix, int field, int64_t count) {
   }
 }
 
-// The row of one document: each journal it cites, counted.
-void WriteRow(Table& matrix, const std::vector<int>& fields, const Citation* begin,
-              const Citation* end) {
-  matrix.Append();
-  for (const Citation* c = begin; c != end;) {
-    const Citation* run = c;
-    while (c != end && c->journal == run->journal) ++c;
-    WriteCount(matrix, fields[run->journal], c - run);
+// The rows of matrix, laid out as counting reference by reference leaves
+// them and appended many at a time. A row with a count its cell cannot
+// take is counted in the table, where the width failure is raised.
+class MatrixRows {
+ public:
+  MatrixRows(Table& matrix, uint32_t journals) : matrix_(matrix) {
+    cells_.assign(journals + 1, {-1, 0, 0, 0});
+    for (uint32_t k = 1; k <= journals; ++k) {
+      const int f = matrix.NeedField("V" + std::to_string(k));
+      if (f < 0) continue;
+      const FieldSpan span(matrix, f);
+      cells_[k] = {f, span.offset, static_cast<int>(span.width), matrix.Field(f).decimals};
+    }
+    blank_.assign(matrix.RecordLength(), ' ');
+    buffer_.reserve(std::max<size_t>(1, kWriteBytes / blank_.size()) * blank_.size());
   }
+
+  // The row of one document: each journal it cites, counted.
+  void Add(const Citation* begin, const Citation* end) {
+    const size_t at = buffer_.size();
+    buffer_ += blank_;
+    for (const Citation* c = begin; c != end;) {
+      const Citation* run = c;
+      while (c != end && c->journal == run->journal) ++c;
+      const Cell& cell = cells_[run->journal];
+      if (cell.field < 0) continue;
+      text_.clear();
+      const bool fits = matrix_.Field(cell.field).type == 'N' && c - run <= kLargestCell &&
+                        AppendNumber(text_, static_cast<double>(c - run), cell.width, cell.decimals);
+      if (!fits) {
+        buffer_.resize(at);
+        AddInTable(begin, end);
+        return;
+      }
+      buffer_.replace(at + cell.offset, text_.size(), text_);
+    }
+    if (buffer_.size() + blank_.size() > buffer_.capacity()) Flush();
+  }
+
+  void Flush() {
+    matrix_.AppendRecords(buffer_);
+    buffer_.clear();
+  }
+
+ private:
+  struct Cell {
+    int field;
+    size_t offset;
+    int width, decimals;
+  };
+
+  void AddInTable(const Citation* begin, const Citation* end) {
+    Flush();
+    matrix_.Append();
+    for (const Citation* c = begin; c != end;) {
+      const Citation* run = c;
+      while (c != end && c->journal == run->journal) ++c;
+      WriteCount(matrix_, cells_[run->journal].field, c - run);
+    }
+  }
+
+  Table& matrix_;
+  std::vector<Cell> cells_;  // per journal number
+  std::string blank_;        // a record of blank cells
+  std::string buffer_;       // rows not yet written
+  std::string text_;
+};
+
+// The document keys of core in the order of its walk: from its index when
+// that is on NR, else from its records.
+std::vector<uint64_t> DocumentsInOrder(Runtime& rt, Table& core) {
+  rt.At();
+  std::vector<uint64_t> documents;
+  documents.reserve(static_cast<size_t>(core.RecCount()));
+  const IndexFile* index = core.OpenIndex();
+  if (index != nullptr && index->expr().field == "NR" && !index->expr().upper) {
+    const size_t width = index->keys().key_width();
+    index->keys().ForEach([&](const char* key, uint32_t) {
+      documents.push_back(DocumentKey(std::string_view(key, width)));
+    });
+    return documents;
+  }
+  const FieldSpan nr(core, core.NeedField("NR"));
+  WalkRecords(rt, core, [&](int64_t, const char* record) {
+    documents.push_back(DocumentKey(nr.In(record)));
+  });
+  return documents;
 }
 
-// One row per core record in key order whose key cr1 holds.
+// One row per core record in key order whose key cr1 holds; core is left
+// at its phantom record, as a walk over it leaves it.
 void FillMatrix(Runtime& rt, Table& core, Table& matrix, std::vector<Citation> citations,
                 uint32_t journals) {
   rt.At();
   std::sort(citations.begin(), citations.end());
-  std::vector<int> fields(journals + 1, -1);
-  for (uint32_t k = 1; k <= journals; ++k) {
-    fields[k] = matrix.NeedField("V" + std::to_string(k));
-  }
-  const int nr_field = core.NeedField("NR");
+  MatrixRows rows(matrix, journals);
   const Citation* all = citations.data();
   const Citation* all_end = all + citations.size();
-  for (core.GoTop(); !core.Eof(); core.Skip(1)) {
+  for (uint64_t key : DocumentsInOrder(rt, core)) {
     rt.Poll();
-    const uint64_t key = DocumentKey(core.Raw(nr_field));
     const Citation* begin = std::lower_bound(all, all_end, Citation{key, 0});
     const Citation* end = begin;
     while (end != all_end && end->document == key) ++end;
-    if (begin != end) WriteRow(matrix, fields, begin, end);
+    if (begin != end) rows.Add(begin, end);
   }
+  rows.Flush();
+  core.GoBottom();
+  core.Skip(1);
 }
 
 }  // namespace
@@ -179,8 +325,8 @@ bool BuildJournalMatrix(Runtime& rt) {
   Table* temp = NewStructureTable(rt, kMatrixArea);
   Table* cr1 = areas.At(kReferenceArea);
   if (words == nullptr || temp == nullptr || cr1 == nullptr) return true;
-  std::vector<char> keys;
-  std::vector<Citation> citations = NumberJournals(rt, *cr1, *words, *temp, &keys);
+  Citations read = ReadCitations(rt, *cr1);
+  NumberJournals(rt, read.names, *words, *temp);
   const int64_t journals = temp->RecCount();
   rt.At();
   areas.Select(kMatrixArea);
@@ -194,11 +340,11 @@ bool BuildJournalMatrix(Runtime& rt) {
   areas.Select(kReferenceArea);
   cr1->GoTop();
   // The walk above read every key: cr1 is not read again for them.
-  cr1->CreateIndexFromKeys("nr2", "nr", std::move(keys));
+  cr1->CreateIndexFromKeys("nr2", "nr", std::move(read.keys));
   areas.Select(kCoreArea);
   Table* core = areas.Current();
   if (core == nullptr) return true;  // its open failure was shown by the selection
-  FillMatrix(rt, *core, *matrix, std::move(citations), static_cast<uint32_t>(journals));
+  FillMatrix(rt, *core, *matrix, std::move(read.citations), static_cast<uint32_t>(journals));
   return true;
 }
 

@@ -145,8 +145,8 @@ class Table {
   // index. For tables without memo fields. Leaves the phantom record
   // current.
   void AppendRecords(std::string_view records);
-  // The entries of the open index, in key order; nullptr without one.
-  const KeyIndex* IndexKeys() const { return index_ != nullptr ? &index_->keys() : nullptr; }
+  // The open index, its key expression and entries; nullptr without one.
+  const IndexFile* OpenIndex() const { return index_.get(); }
 
   // --- walks ---
   // From the top in the current order, runs `action` on each record for
