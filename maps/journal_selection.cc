@@ -84,13 +84,24 @@ class NameGroups {
     return h ^ (h >> 29);
   }
 
+  bool Same(const char* a, const char* b) const {
+    size_t i = 0;
+    for (; i + 8 <= width_; i += 8) {
+      uint64_t x, y;
+      std::memcpy(&x, a + i, 8);
+      std::memcpy(&y, b + i, 8);
+      if (x != y) return false;
+    }
+    return std::memcmp(a + i, b + i, width_ - i) == 0;
+  }
+
   uint32_t Find(const char* name) {
     if (slots_.empty()) slots_.assign(1024, 0);
     size_t mask = slots_.size() - 1;
     for (size_t at = Hash(name) & mask;; at = (at + 1) & mask) {
       const uint32_t slot = slots_[at];
       if (slot == 0) break;
-      if (std::memcmp(&names_[(slot - 1) * width_], name, width_) == 0) return slot - 1;
+      if (Same(&names_[(slot - 1) * width_], name)) return slot - 1;
     }
     const auto g = static_cast<uint32_t>(size_.size());
     names_.insert(names_.end(), name, name + width_);
@@ -120,16 +131,21 @@ class NameGroups {
 };
 
 // A name with an inner run of three blanks keeps what stands before it and
-// that run's first blank; other names come back unchanged.
-std::string_view CutAtBlankRun(std::string_view name) {
-  const size_t run = name.find("   ");
-  return run == std::string_view::npos ? name : name.substr(0, run + 1);
+// that run's first blank; other names come back unchanged. A run at the
+// end is the field's padding: the name is cut only when a run stands
+// before its last non-blank byte, and then the length kept; 0 otherwise.
+size_t CutAtBlankRun(const char* name, size_t width) {
+  const size_t text = TrimmedLength(name, static_cast<uint32_t>(width));
+  for (size_t i = 0; i + 2 < text; ++i) {
+    if (name[i] == ' ' && name[i + 1] == ' ' && name[i + 2] == ' ') return i + 1;
+  }
+  return 0;
 }
 
-// "V" and a digit 1 to 9: a volume number that the reference parse took
-// for a journal name.
-bool IsVolume(std::string_view name) {
-  return name.size() >= 2 && name[0] == 'V' && Val(name.substr(1, 1)).value() > 0;
+// "V" and a digit 1 to 9 (the only characters whose value is above 0): a
+// volume number that the reference parse took for a journal name.
+bool IsVolume(const char* name, size_t width) {
+  return width >= 2 && name[0] == 'V' && name[1] >= '1' && name[1] <= '9';
 }
 
 void OpenCore(Runtime& rt) {
@@ -157,18 +173,15 @@ void CutNamesAndMarkVolumes(Runtime& rt, Table& cr, int field, NameGroups& group
       const char* record = records + i * length;
       const auto recno = static_cast<uint32_t>(first + static_cast<int64_t>(i));
       const char* name = record + offset;
-      const std::string_view stored(name, width);
-      const std::string_view cut = CutAtBlankRun(stored);
-      if (cut.size() != stored.size() &&
-          stored.substr(cut.size()).find_first_not_of(' ') != std::string_view::npos) {
-        cr.GoTo(recno);
-        cr.PutRaw(field, cut);
-        cut_name.assign(cut);
+      if (const size_t cut = CutAtBlankRun(name, width); cut > 0) {
+        cut_name.assign(name, cut);
         cut_name.resize(width, ' ');
+        cr.GoTo(recno);
+        cr.PutRaw(field, cut_name);
         name = cut_name.data();
       }
       bool marked = record[0] == '*';
-      if (!marked && IsVolume(std::string_view(name, width))) {
+      if (!marked && IsVolume(name, width)) {
         cr.DeleteRecord(recno);
         marked = true;
       }

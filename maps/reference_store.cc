@@ -1,6 +1,10 @@
 // Holding references in their stored form and writing them out whole.
 #include "maps/reference_store.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 
@@ -12,20 +16,6 @@ namespace {
 constexpr uint32_t kFirstBlock = 240;
 constexpr uint32_t kLargestBlock = 8 << 10;
 constexpr size_t kSlab = 4 << 20;
-
-// The length of a field without its trailing blanks, eight bytes at a
-// time over the long runs of blanks that fill wide fields.
-uint32_t TrimmedLength(const char* p, uint32_t n) {
-  constexpr uint64_t kBlanks = 0x2020202020202020ull;
-  while (n >= 8) {
-    uint64_t word;
-    std::memcpy(&word, p + n - 8, 8);
-    if (word != kBlanks) break;
-    n -= 8;
-  }
-  while (n > 0 && p[n - 1] == ' ') --n;
-  return n;
-}
 
 char* PutVarint(char* p, uint32_t v) {
   while (v >= 0x80) {
@@ -50,6 +40,30 @@ const char* GetVarint(const char* p, uint32_t* v) {
 constexpr uint32_t kMaxVarint = 5;
 
 }  // namespace
+
+// Sixteen bytes at a time, then eight, over the long runs of blanks that
+// fill wide fields: every byte is looked at, as few times as can be.
+uint32_t TrimmedLength(const char* p, uint32_t n) {
+#if defined(__SSE2__)
+  const __m128i blanks = _mm_set1_epi8(' ');
+  while (n >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
+    const auto others =
+        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blanks))) & 0xFFFFu;
+    if (others != 0) return n - 16 + static_cast<uint32_t>(32 - __builtin_clz(others));
+    n -= 16;
+  }
+#endif
+  constexpr uint64_t kBlanks = 0x2020202020202020ull;
+  while (n >= 8) {
+    uint64_t word;
+    std::memcpy(&word, p + n - 8, 8);
+    if (word != kBlanks) break;
+    n -= 8;
+  }
+  while (n > 0 && p[n - 1] == ' ') --n;
+  return n;
+}
 
 ReferenceStore::ReferenceStore(const std::vector<FieldDef>& fields, int name_field) {
   uint32_t offset = 0;
@@ -103,7 +117,8 @@ void ReferenceStore::Add(uint32_t group, const char* record) {
     size_t source = f;
     if (n > 0) {
       for (size_t k = 0; k < f; ++k) {
-        if (trimmed_[k] >= n && std::memcmp(fields + fields_[k].offset, value, n) == 0) {
+        const char* earlier = fields + fields_[k].offset;
+        if (trimmed_[k] >= n && earlier[0] == value[0] && std::memcmp(earlier, value, n) == 0) {
           source = k;
           break;
         }

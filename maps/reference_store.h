@@ -26,6 +26,9 @@
 
 namespace vellorin {
 
+// The length of a field's value without its trailing blanks.
+uint32_t TrimmedLength(const char* value, uint32_t width);
+
 class ReferenceStore {
  public:
   // The fields of the table (any widths), `name_field` the one the group
