@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -37,15 +38,6 @@ constexpr const char* kTooManyJournals[] = {
     "      Consider raising the threshold and return with a lower number.",
     "      This run now terminates.",
     "",
-};
-
-// One reference of cr1: its document key, packed, and its journal number.
-struct Citation {
-  uint64_t document;
-  uint32_t journal;
-  bool operator<(const Citation& o) const {
-    return document != o.document ? document < o.document : journal < o.journal;
-  }
 };
 
 // The first 8 bytes of a document key (blank-padded) as one number. Both
@@ -89,12 +81,81 @@ Table* MakeWords(Runtime& rt) {
   return words;
 }
 
-// What the numbering reads from cr1: each journal's name, every reference
-// with its journal number, and each record's NR in record order (the keys
-// of nr2.ntx).
+// The journal numbers of cr1's references by document: for each document
+// key, those of its references in cr1's order, gathered without a sort.
+class CitationsByDocument {
+ public:
+  void Add(uint64_t document, uint32_t journal) {
+    references_.push_back({Index(document), journal});
+  }
+
+  // Puts each document's references together; Add is done with.
+  void Group() {
+    starts_.assign(keys_.size() + 1, 0);
+    for (const Reference& r : references_) ++starts_[r.document + 1];
+    for (size_t d = 1; d < starts_.size(); ++d) starts_[d] += starts_[d - 1];
+    journals_.resize(references_.size());
+    std::vector<uint32_t> next(starts_.begin(), starts_.end() - 1);
+    for (const Reference& r : references_) journals_[next[r.document]++] = r.journal;
+    references_ = {};
+  }
+
+  // The journals the document cites, once for each reference, in
+  // ascending order; empty for a document cr1 does not hold.
+  std::span<uint32_t> Of(uint64_t document) {
+    const uint32_t d = Find(document);
+    if (d == kNone) return {};
+    const std::span<uint32_t> journals(journals_.data() + starts_[d], starts_[d + 1] - starts_[d]);
+    if (!std::is_sorted(journals.begin(), journals.end())) std::sort(journals.begin(), journals.end());
+    return journals;
+  }
+
+ private:
+  static constexpr uint32_t kNone = UINT32_MAX;
+  struct Reference {
+    uint32_t document, journal;
+  };
+
+  size_t Slot(uint64_t key) const {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (slots_.size() - 1);
+  }
+  uint32_t Find(uint64_t key) const {
+    if (slots_.empty()) return kNone;
+    for (size_t at = Slot(key);; at = (at + 1) & (slots_.size() - 1)) {
+      if (slots_[at] == kNone || keys_[slots_[at]] == key) return slots_[at];
+    }
+  }
+  uint32_t Index(uint64_t key) {
+    if (2 * (keys_.size() + 1) > slots_.size()) Grow();
+    size_t at = Slot(key);
+    for (; slots_[at] != kNone; at = (at + 1) & (slots_.size() - 1)) {
+      if (keys_[slots_[at]] == key) return slots_[at];
+    }
+    slots_[at] = static_cast<uint32_t>(keys_.size());
+    keys_.push_back(key);
+    return slots_[at];
+  }
+  void Grow() {
+    slots_.assign(std::max<size_t>(1024, 2 * slots_.size()), kNone);
+    for (uint32_t d = 0; d < keys_.size(); ++d) {
+      size_t at = Slot(keys_[d]);
+      while (slots_[at] != kNone) at = (at + 1) & (slots_.size() - 1);
+      slots_[at] = d;
+    }
+  }
+
+  std::vector<uint64_t> keys_;    // per document
+  std::vector<uint32_t> slots_;   // open addressing: the document, or kNone
+  std::vector<Reference> references_;
+  std::vector<uint32_t> starts_;  // per document, into journals_
+  std::vector<uint32_t> journals_;
+};
+
+// What the numbering reads from cr1: each journal's name, the references
+// by document, and each record's NR in record order (the keys of nr2.ntx).
 struct Citations {
   std::vector<std::string> names;  // journal K at K - 1
-  std::vector<Citation> citations;
+  CitationsByDocument by_document;
   std::vector<char> keys;
 };
 
@@ -150,7 +211,6 @@ Citations ReadCitations(Runtime& rt, Table& cr1) {
   const FieldSpan name(cr1, cr1.NeedField("JOURNALCR"));
   const FieldSpan nr(cr1, cr1.NeedField("NR"));
   Citations out;
-  out.citations.reserve(static_cast<size_t>(cr1.RecCount()));
   out.keys.assign(static_cast<size_t>(cr1.RecCount()) * nr.width, ' ');
   std::unordered_map<std::string, uint32_t> first_numbers;  // by the name as words holds it
   uint32_t journal = 0;
@@ -163,7 +223,7 @@ Citations ReadCitations(Runtime& rt, Table& cr1) {
       journal = first_numbers.emplace(std::move(word), out.names.size()).first->second;
     }
     const std::string_view key = nr.In(record);
-    out.citations.push_back({DocumentKey(key), journal});
+    out.by_document.Add(DocumentKey(key), journal);
     std::copy(key.begin(), key.end(),
               out.keys.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(recno - 1) * nr.width));
   });
@@ -224,21 +284,22 @@ class MatrixRows {
     buffer_.reserve(std::max<size_t>(1, kWriteBytes / blank_.size()) * blank_.size());
   }
 
-  // The row of one document: each journal it cites, counted.
-  void Add(const Citation* begin, const Citation* end) {
+  // The row of one document: each journal it cites (in ascending order,
+  // once per reference), counted.
+  void Add(std::span<const uint32_t> journals) {
     const size_t at = buffer_.size();
     buffer_ += blank_;
-    for (const Citation* c = begin; c != end;) {
-      const Citation* run = c;
-      while (c != end && c->journal == run->journal) ++c;
-      const Cell& cell = cells_[run->journal];
+    for (auto c = journals.begin(); c != journals.end();) {
+      const auto run = c;
+      while (c != journals.end() && *c == *run) ++c;
+      const Cell& cell = cells_[*run];
       if (cell.field < 0) continue;
       text_.clear();
       const bool fits = matrix_.Field(cell.field).type == 'N' && c - run <= kLargestCell &&
                         AppendNumber(text_, static_cast<double>(c - run), cell.width, cell.decimals);
       if (!fits) {
         buffer_.resize(at);
-        AddInTable(begin, end);
+        AddInTable(journals);
         return;
       }
       buffer_.replace(at + cell.offset, text_.size(), text_);
@@ -258,13 +319,13 @@ class MatrixRows {
     int width, decimals;
   };
 
-  void AddInTable(const Citation* begin, const Citation* end) {
+  void AddInTable(std::span<const uint32_t> journals) {
     Flush();
     matrix_.Append();
-    for (const Citation* c = begin; c != end;) {
-      const Citation* run = c;
-      while (c != end && c->journal == run->journal) ++c;
-      WriteCount(matrix_, cells_[run->journal].field, c - run);
+    for (auto c = journals.begin(); c != journals.end();) {
+      const auto run = c;
+      while (c != journals.end() && *c == *run) ++c;
+      WriteCount(matrix_, cells_[*run].field, c - run);
     }
   }
 
@@ -298,19 +359,15 @@ std::vector<uint64_t> DocumentsInOrder(Runtime& rt, Table& core) {
 
 // One row per core record in key order whose key cr1 holds; core is left
 // at its phantom record, as a walk over it leaves it.
-void FillMatrix(Runtime& rt, Table& core, Table& matrix, std::vector<Citation> citations,
+void FillMatrix(Runtime& rt, Table& core, Table& matrix, CitationsByDocument& citations,
                 uint32_t journals) {
   rt.At();
-  std::sort(citations.begin(), citations.end());
+  citations.Group();
   MatrixRows rows(matrix, journals);
-  const Citation* all = citations.data();
-  const Citation* all_end = all + citations.size();
   for (uint64_t key : DocumentsInOrder(rt, core)) {
     rt.Poll();
-    const Citation* begin = std::lower_bound(all, all_end, Citation{key, 0});
-    const Citation* end = begin;
-    while (end != all_end && end->document == key) ++end;
-    if (begin != end) rows.Add(begin, end);
+    const std::span<uint32_t> cited = citations.Of(key);
+    if (!cited.empty()) rows.Add(cited);
   }
   rows.Flush();
   core.GoBottom();
@@ -344,7 +401,7 @@ bool BuildJournalMatrix(Runtime& rt) {
   areas.Select(kCoreArea);
   Table* core = areas.Current();
   if (core == nullptr) return true;  // its open failure was shown by the selection
-  FillMatrix(rt, *core, *matrix, std::move(read.citations), static_cast<uint32_t>(journals));
+  FillMatrix(rt, *core, *matrix, read.by_document, static_cast<uint32_t>(journals));
   return true;
 }
 
