@@ -106,7 +106,9 @@ class CitationsByDocument {
     const uint32_t d = Find(document);
     if (d == kNone) return {};
     const std::span<uint32_t> journals(journals_.data() + starts_[d], starts_[d + 1] - starts_[d]);
-    if (!std::is_sorted(journals.begin(), journals.end())) std::sort(journals.begin(), journals.end());
+    if (!std::is_sorted(journals.begin(), journals.end())) {
+      std::sort(journals.begin(), journals.end());
+    }
     return journals;
   }
 
@@ -144,8 +146,8 @@ class CitationsByDocument {
     }
   }
 
-  std::vector<uint64_t> keys_;    // per document
-  std::vector<uint32_t> slots_;   // open addressing: the document, or kNone
+  std::vector<uint64_t> keys_;   // per document
+  std::vector<uint32_t> slots_;  // open addressing: the document, or kNone
   std::vector<Reference> references_;
   std::vector<uint32_t> starts_;  // per document, into journals_
   std::vector<uint32_t> journals_;
@@ -224,8 +226,9 @@ Citations ReadCitations(Runtime& rt, Table& cr1) {
     }
     const std::string_view key = nr.In(record);
     out.by_document.Add(DocumentKey(key), journal);
-    std::copy(key.begin(), key.end(),
-              out.keys.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(recno - 1) * nr.width));
+    std::copy(
+        key.begin(), key.end(),
+        out.keys.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(recno - 1) * nr.width));
   });
   return out;
 }
@@ -295,8 +298,9 @@ class MatrixRows {
       const Cell& cell = cells_[*run];
       if (cell.field < 0) continue;
       text_.clear();
-      const bool fits = matrix_.Field(cell.field).type == 'N' && c - run <= kLargestCell &&
-                        AppendNumber(text_, static_cast<double>(c - run), cell.width, cell.decimals);
+      const bool fits =
+          matrix_.Field(cell.field).type == 'N' && c - run <= kLargestCell &&
+          AppendNumber(text_, static_cast<double>(c - run), cell.width, cell.decimals);
       if (!fits) {
         buffer_.resize(at);
         AddInTable(journals);

@@ -294,7 +294,8 @@ TEST(JournalMatrixTest, TablesInAnotherOrderAreWalkedInTheirOrder) {
       }
       for (const char* file : {"words.dbf", "temp.dbf", "matrix.dbf", "word.ntx", "nr2.ntx"}) {
         EXPECT_EQ(fast.dir.Read(file), slow.dir.Read(file))
-            << file << (core_indexed ? ", core indexed" : "") << (cr1_indexed ? ", cr1 indexed" : "");
+            << file << (core_indexed ? ", core indexed" : "")
+            << (cr1_indexed ? ", cr1 indexed" : "");
       }
     }
   }

@@ -292,7 +292,9 @@ void BuildNameIndex(Runtime& rt, Table& cr1, const NameGroups& groups,
   for (uint32_t g : order) {
     if (groups.unmarked_[g] == 0 || !Passes(groups, g, limit)) continue;
     const std::string_view name = groups.name(g);
-    for (uint32_t k = 0; k < groups.unmarked_[g]; ++k) keys.insert(keys.end(), name.begin(), name.end());
+    for (uint32_t k = 0; k < groups.unmarked_[g]; ++k) {
+      keys.insert(keys.end(), name.begin(), name.end());
+    }
   }
   rt.files().Erase("jcr.ntx");
   cr1.CreateIndexFromKeys("jcr", "journalcr", std::move(keys));

@@ -77,7 +77,7 @@ class ReferenceStore {
   std::vector<Chain> chains_;
   std::vector<std::unique_ptr<char[]>> slabs_;
   size_t slab_used_ = 0, slab_size_ = 0;
-  std::vector<char> scratch_;  // one record's stored form
+  std::vector<char> scratch_;      // one record's stored form
   std::vector<uint32_t> trimmed_;  // its fields' lengths, while it is made
 };
 

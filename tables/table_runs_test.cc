@@ -51,7 +51,9 @@ class TableRunsTest : public TableTest {
     t.ScanRecords(first, last, [&](int64_t from, const char* records, size_t n) {
       *in_order = *in_order && from == next;
       next = from + static_cast<int64_t>(n);
-      for (size_t i = 0; i < n; ++i) seen.emplace_back(records + i * t.RecordLength(), t.RecordLength());
+      for (size_t i = 0; i < n; ++i) {
+        seen.emplace_back(records + i * t.RecordLength(), t.RecordLength());
+      }
     });
     return seen;
   }
@@ -71,16 +73,21 @@ TEST_F(TableRunsTest, WalkSeesEveryRecordAsTheTableHoldsIt) {
   static const struct {
     int64_t first, last;
     size_t from, count;  // in `want`
-  } kRanges[] = {{1, kCount, 0, kCount}, {-4, kCount + 9, 0, kCount}, {4000, 4002, 3999, 3},
-                 {kCount, kCount, kCount - 1, 1}, {7, 6, 0, 0}};
+  } kRanges[] = {{1, kCount, 0, kCount},
+                 {-4, kCount + 9, 0, kCount},
+                 {4000, 4002, 3999, 3},
+                 {kCount, kCount, kCount - 1, 1},
+                 {7, 6, 0, 0}};
   for (const bool views : {true, false}) {
     faulty_.RefuseViews(!views);
     for (const auto& range : kRanges) {
       bool in_order = false;
       const std::vector<std::string> seen = Walk(*t, range.first, range.last, &in_order);
-      const std::vector<std::string> expected(want.begin() + static_cast<std::ptrdiff_t>(range.from),
-                                              want.begin() + static_cast<std::ptrdiff_t>(range.from + range.count));
-      EXPECT_TRUE(seen == expected) << (views ? "views " : "reads ") << range.first << ".." << range.last;
+      const std::vector<std::string> expected(
+          want.begin() + static_cast<std::ptrdiff_t>(range.from),
+          want.begin() + static_cast<std::ptrdiff_t>(range.from + range.count));
+      EXPECT_TRUE(seen == expected)
+          << (views ? "views " : "reads ") << range.first << ".." << range.last;
       EXPECT_TRUE(in_order);
     }
   }
