@@ -89,6 +89,22 @@ void CopyRecords(WorkAreas& areas, std::string name, const std::function<bool()>
   for (int f = 0; f < source->FieldCount(); ++f) {
     if (source->Field(f).type == 'M') memos.push_back(f);
   }
+  if (!condition && memos.empty() && !source->Indexed()) {
+    // Every record as it is, in record order: whole runs at a time.
+    const size_t length = source->RecordLength();
+    source->ScanRecords(1, source->RecCount(), [&](int64_t, const char* records, size_t n) {
+      target.AppendRecords(std::string_view(records, n * length));
+    });
+    // Where the walk below leaves it.
+    if (source->RecCount() == 0) {
+      source->GoTop();
+    } else {
+      source->GoBottom();
+      source->Skip(1);
+    }
+    areas.Close(spare);
+    return;
+  }
   for (source->GoTop(); !source->Eof(); source->Skip(1)) {
     if (condition && !condition()) continue;
     target.Append();
