@@ -42,7 +42,7 @@ class NameGroups {
         width_(static_cast<size_t>(std::max(fields[static_cast<size_t>(name_field)].width, 0))) {}
 
   size_t count() const { return size_.size(); }
-  std::string_view name(uint32_t g) const { return {&names_[g * width_], width_}; }
+  std::string_view name(uint32_t g) const { return {names_.data() + g * width_, width_}; }
   // The first byte of the name; a name of no width counts as blank.
   unsigned char first(uint32_t g) const {
     return width_ == 0 ? ' ' : static_cast<unsigned char>(names_[g * width_]);
@@ -101,7 +101,7 @@ class NameGroups {
     for (size_t at = Hash(name) & mask;; at = (at + 1) & mask) {
       const uint32_t slot = slots_[at];
       if (slot == 0) break;
-      if (Same(&names_[(slot - 1) * width_], name)) return slot - 1;
+      if (Same(names_.data() + (slot - 1) * width_, name)) return slot - 1;
     }
     const auto g = static_cast<uint32_t>(size_.size());
     names_.insert(names_.end(), name, name + width_);
@@ -113,7 +113,7 @@ class NameGroups {
       slots_.assign(2 * slots_.size(), 0);
       mask = slots_.size() - 1;
       for (uint32_t k = 0; k < size_.size(); ++k) {
-        size_t at = Hash(&names_[k * width_]) & mask;
+        size_t at = Hash(names_.data() + k * width_) & mask;
         while (slots_[at] != 0) at = (at + 1) & mask;
         slots_[at] = k + 1;
       }

@@ -151,7 +151,7 @@ const char* ReferenceStore::Decode(const char* p, const char* name, char flag, c
   out[0] = flag;
   char* fields = out + 1;
   std::memset(fields, ' ', record_length_ - 1);
-  std::memcpy(fields + name_.offset, name, name_.width);
+  if (name_.width > 0) std::memcpy(fields + name_.offset, name, name_.width);
   for (const Field& field : fields_) {
     uint32_t head = 0;
     p = GetVarint(p, &head);
