@@ -38,10 +38,10 @@ constexpr size_t kWriteBytes = 1 << 20;
 class NameGroups {
  public:
   NameGroups(const std::vector<FieldDef>& fields, int name_field)
-      : kept_(fields, name_field),
+      : kept(fields, name_field),
         width_(static_cast<size_t>(std::max(fields[static_cast<size_t>(name_field)].width, 0))) {}
 
-  size_t count() const { return size_.size(); }
+  size_t count() const { return size.size(); }
   std::string_view name(uint32_t g) const { return {names_.data() + g * width_, width_}; }
   // The first byte of the name; a name of no width counts as blank.
   unsigned char first(uint32_t g) const {
@@ -51,22 +51,22 @@ class NameGroups {
   // One record of cr: its name as it now stands, whether it is marked.
   void Add(uint32_t recno, const char* name, bool is_marked, const char* record) {
     const uint32_t g = Find(name);
-    ++size_[g];
+    ++size[g];
     if (is_marked) return;
-    if (++unmarked_[g] == 1) first_unmarked_[g] = recno;
+    if (++unmarked[g] == 1) first_unmarked[g] = recno;
     // Every record of a group below "A" is dropped, whatever its count.
     if (first(g) < kFirstJournalByte) {
-      below_.push_back(recno);
+      below.push_back(recno);
     } else {
-      kept_.Add(g, record);
+      kept.Add(g, record);
     }
   }
 
-  std::vector<uint32_t> size_;            // per group: its records in cr
-  std::vector<uint32_t> unmarked_;        // per group: those left unmarked
-  std::vector<uint32_t> first_unmarked_;  // per group: the first of them
-  std::vector<uint32_t> below_;           // unmarked records named below "A"
-  ReferenceStore kept_;                   // unmarked records of the other groups
+  std::vector<uint32_t> size;            // per group: its records in cr
+  std::vector<uint32_t> unmarked;        // per group: those left unmarked
+  std::vector<uint32_t> first_unmarked;  // per group: the first of them
+  std::vector<uint32_t> below;           // unmarked records named below "A"
+  ReferenceStore kept;                   // unmarked records of the other groups
 
  private:
   static constexpr uint64_t kMix = 0x9E3779B97F4A7C15ull;
@@ -103,16 +103,16 @@ class NameGroups {
       if (slot == 0) break;
       if (Same(names_.data() + (slot - 1) * width_, name)) return slot - 1;
     }
-    const auto g = static_cast<uint32_t>(size_.size());
+    const auto g = static_cast<uint32_t>(size.size());
     names_.insert(names_.end(), name, name + width_);
-    size_.push_back(0);
-    unmarked_.push_back(0);
-    first_unmarked_.push_back(0);
-    kept_.AddGroup();
-    if (2 * size_.size() > slots_.size()) {
+    size.push_back(0);
+    unmarked.push_back(0);
+    first_unmarked.push_back(0);
+    kept.AddGroup();
+    if (2 * size.size() > slots_.size()) {
       slots_.assign(2 * slots_.size(), 0);
       mask = slots_.size() - 1;
-      for (uint32_t k = 0; k < size_.size(); ++k) {
+      for (uint32_t k = 0; k < size.size(); ++k) {
         size_t at = Hash(names_.data() + k * width_) & mask;
         while (slots_[at] != 0) at = (at + 1) & mask;
         slots_[at] = k + 1;
@@ -205,13 +205,13 @@ std::vector<uint32_t> GroupsInNameOrder(const NameGroups& groups) {
 // these rules mark. The rules drop whole groups, whose kept records then
 // count no more.
 std::vector<uint32_t> MarkByNameRules(NameGroups& groups) {
-  std::vector<uint32_t> newly = std::move(groups.below_);
+  std::vector<uint32_t> newly = std::move(groups.below);
   for (uint32_t g = 0; g < groups.count(); ++g) {
     const bool below = groups.first(g) < kFirstJournalByte;
-    if (!below && groups.size_[g] == 1 && groups.unmarked_[g] == 1) {
-      newly.push_back(groups.first_unmarked_[g]);
+    if (!below && groups.size[g] == 1 && groups.unmarked[g] == 1) {
+      newly.push_back(groups.first_unmarked[g]);
     }
-    if (below || groups.size_[g] == 1) groups.unmarked_[g] = 0;
+    if (below || groups.size[g] == 1) groups.unmarked[g] = 0;
   }
   return newly;
 }
@@ -250,7 +250,7 @@ Table* NewCopyTable(Runtime& rt, const std::vector<FieldDef>& fields, int* area)
 }
 
 bool Passes(const NameGroups& groups, uint32_t g, double limit) {
-  return static_cast<double>(groups.unmarked_[g]) > limit;
+  return static_cast<double>(groups.unmarked[g]) > limit;
 }
 
 // The survivors in name order into cr2, each group marked there when its
@@ -259,7 +259,7 @@ bool Passes(const NameGroups& groups, uint32_t g, double limit) {
 // Runs of records go to both tables in writes of about a megabyte.
 void WriteSurvivors(Runtime& rt, const NameGroups& groups, const std::vector<uint32_t>& order,
                     Table* cr1, Table* cr2, double limit) {
-  const size_t length = groups.kept_.record_length();
+  const size_t length = groups.kept.record_length();
   std::vector<char> buffer(std::max<size_t>(1, kWriteBytes / length) * length);
   size_t used = 0;
   bool passes = false;
@@ -270,10 +270,10 @@ void WriteSurvivors(Runtime& rt, const NameGroups& groups, const std::vector<uin
     used = 0;
   };
   for (uint32_t g : order) {
-    if (groups.unmarked_[g] == 0) continue;
+    if (groups.unmarked[g] == 0) continue;
     if (used > 0 && Passes(groups, g, limit) != passes) write();
     passes = Passes(groups, g, limit);
-    groups.kept_.Expand(g, groups.name(g).data(), passes ? ' ' : '*', [&] {
+    groups.kept.Expand(g, groups.name(g).data(), passes ? ' ' : '*', [&] {
       rt.Poll();
       if (used + length > buffer.size()) write();
       used += length;
@@ -290,9 +290,9 @@ void BuildNameIndex(Runtime& rt, Table& cr1, const NameGroups& groups,
   rt.At();
   std::vector<char> keys;
   for (uint32_t g : order) {
-    if (groups.unmarked_[g] == 0 || !Passes(groups, g, limit)) continue;
+    if (groups.unmarked[g] == 0 || !Passes(groups, g, limit)) continue;
     const std::string_view name = groups.name(g);
-    for (uint32_t k = 0; k < groups.unmarked_[g]; ++k) {
+    for (uint32_t k = 0; k < groups.unmarked[g]; ++k) {
       keys.insert(keys.end(), name.begin(), name.end());
     }
   }
@@ -329,7 +329,7 @@ void SelectCitedJournals(Runtime& rt) {
   // index of its own: jcr.ntx is built over cr1.
   for (uint32_t r : MarkByNameRules(groups)) cr->DeleteRecord(r);
   int64_t survivors = 0;
-  for (uint32_t n : groups.unmarked_) survivors += n;
+  for (uint32_t n : groups.unmarked) survivors += n;
   Table* cr1 = NewSurvivorTable(rt, fields);
   if (cr1 == nullptr) return;
   const double limit = ThresholdCount(rt, survivors);
@@ -338,7 +338,7 @@ void SelectCitedJournals(Runtime& rt) {
   const std::vector<uint32_t> order = GroupsInNameOrder(groups);
   int64_t retained = 0;
   for (uint32_t g : order) {
-    if (Passes(groups, g, limit)) retained += groups.unmarked_[g];
+    if (Passes(groups, g, limit)) retained += groups.unmarked[g];
   }
   // The name index, made while cr1 was empty, is made again from the names
   // once every record is in: no entry per record on the way, and until
@@ -350,7 +350,7 @@ void SelectCitedJournals(Runtime& rt) {
   }
   WriteSurvivors(rt, groups, order, cr1, cr2, limit);
   if (copy_area != 0) rt.areas().Close(copy_area);
-  groups.kept_.Clear();
+  groups.kept.Clear();
   if (rebuild) BuildNameIndex(rt, *cr1, groups, order, limit);
   rt.areas().Select(kReferenceArea);
   cr1->GoTop();
