@@ -100,7 +100,6 @@ ReferenceStore::Block* ReferenceStore::NewBlock(uint32_t capacity) {
   auto* block = reinterpret_cast<Block*>(slabs_.back().get() + slab_used_);
   slab_used_ += need;
   block->next = nullptr;
-  block->used = 0;
   block->capacity = capacity;
   block->records = 0;
   return block;
@@ -135,16 +134,23 @@ void ReferenceStore::Add(uint32_t group, const char* record) {
   }
   const auto size = static_cast<uint32_t>(p - scratch_.data());
   Chain& chain = chains_[group];
-  if (chain.last == nullptr || chain.last->capacity - chain.last->used < size) {
+  if (chain.last == nullptr || chain.capacity - chain.used < size) {
     const uint32_t grown =
-        chain.last == nullptr ? kFirstBlock : std::min(2 * chain.last->capacity, kLargestBlock);
+        chain.last == nullptr ? kFirstBlock : std::min(2 * chain.capacity, kLargestBlock);
     Block* block = NewBlock(std::max(grown, size));
-    (chain.last == nullptr ? chain.first : chain.last->next) = block;
+    if (chain.last == nullptr) {
+      chain.first = block;
+    } else {
+      chain.last->records = chain.records;
+      chain.last->next = block;
+    }
     chain.last = block;
+    chain.used = chain.records = 0;
+    chain.capacity = block->capacity;
   }
-  std::memcpy(chain.last->bytes() + chain.last->used, scratch_.data(), size);
-  chain.last->used += size;
-  ++chain.last->records;
+  std::memcpy(chain.last->bytes() + chain.used, scratch_.data(), size);
+  chain.used += size;
+  ++chain.records;
 }
 
 const char* ReferenceStore::Decode(const char* p, const char* name, char flag, char* out) const {

@@ -58,14 +58,17 @@ class ReferenceStore {
   };
   struct Block {
     Block* next;
-    uint32_t used, capacity;
+    uint32_t capacity;
     uint32_t records;  // a record of the name alone takes no bytes
     char* bytes() { return reinterpret_cast<char*>(this + 1); }
     const char* bytes() const { return reinterpret_cast<const char*>(this + 1); }
   };
+  // The last block's counts live here while it fills, so that adding a
+  // record touches the chain and the block's end, not its header.
   struct Chain {
     Block* first = nullptr;
     Block* last = nullptr;
+    uint32_t used = 0, capacity = 0, records = 0;  // of the last block
   };
 
   Block* NewBlock(uint32_t capacity);
@@ -83,9 +86,11 @@ class ReferenceStore {
 
 template <typename Slot>
 void ReferenceStore::Expand(uint32_t group, const char* name, char flag, Slot&& slot) const {
-  for (const Block* b = chains_[group].first; b != nullptr; b = b->next) {
+  const Chain& chain = chains_[group];
+  for (const Block* b = chain.first; b != nullptr; b = b->next) {
     const char* p = b->bytes();
-    for (uint32_t r = 0; r < b->records; ++r) p = Decode(p, name, flag, slot());
+    const uint32_t records = b == chain.last ? chain.records : b->records;
+    for (uint32_t r = 0; r < records; ++r) p = Decode(p, name, flag, slot());
   }
 }
 
