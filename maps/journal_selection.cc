@@ -41,6 +41,17 @@ class NameGroups {
       : kept(fields, name_field),
         width_(static_cast<size_t>(std::max(fields[static_cast<size_t>(name_field)].width, 0))) {}
 
+  // Room for up to `records` groups, set aside but not touched: vectors
+  // that double as they grow would hold both their old and new bytes for
+  // a moment, and a list of mostly single names has many groups.
+  void Reserve(size_t records) {
+    names_.reserve(records * width_);
+    size.reserve(records);
+    unmarked.reserve(records);
+    first_unmarked.reserve(records);
+    kept.Reserve(records);
+  }
+
   size_t count() const { return size.size(); }
   std::string_view name(uint32_t g) const { return {names_.data() + g * width_, width_}; }
   // The first byte of the name; a name of no width counts as blank.
@@ -58,7 +69,7 @@ class NameGroups {
     if (first(g) < kFirstJournalByte) {
       below.push_back(recno);
     } else {
-      kept.Add(g, record);
+      kept.Add(g, record, name);
     }
   }
 
@@ -324,6 +335,7 @@ void SelectCitedJournals(Runtime& rt) {
   }
   const std::vector<FieldDef> fields = cr->Fields();
   NameGroups groups(fields, field);
+  groups.Reserve(static_cast<size_t>(cr->RecCount()));
   CutNamesAndMarkVolumes(rt, *cr, field, groups);
   // The name order of cr is worked out in memory, so cr needs no name
   // index of its own: jcr.ntx is built over cr1.

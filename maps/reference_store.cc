@@ -11,9 +11,11 @@
 namespace vellorin {
 namespace {
 
-// A group's first block holds a few records; each next one twice as many,
-// up to kLargestBlock.
-constexpr uint32_t kFirstBlock = 240;
+// A group's first block holds its first record alone: most names that
+// occur once are dropped, and real lists hold many of them. The second
+// block holds a few records, each next one twice as many, up to
+// kLargestBlock.
+constexpr uint32_t kSecondBlock = 240;
 constexpr uint32_t kLargestBlock = 8 << 10;
 constexpr size_t kSlab = 4 << 20;
 
@@ -38,6 +40,11 @@ const char* GetVarint(const char* p, uint32_t* v) {
 }
 
 constexpr uint32_t kMaxVarint = 5;
+
+// The forms of a stored field, in the low two bits of its head.
+constexpr uint32_t kBytes = 0;
+constexpr uint32_t kEarlierStart = 1;
+constexpr uint32_t kHoldsName = 2;
 
 }  // namespace
 
@@ -105,8 +112,26 @@ ReferenceStore::Block* ReferenceStore::NewBlock(uint32_t capacity) {
   return block;
 }
 
-void ReferenceStore::Add(uint32_t group, const char* record) {
+// Where the third element of a value separated by ", " begins, where a
+// cited reference holds its source, or n when it has no third element.
+uint32_t ThirdElement(const char* value, uint32_t n) {
+  uint32_t at = 0;
+  for (int separators = 0; separators < 2; ++separators) {
+    const void* comma = std::memchr(value + at, ',', n - at);
+    while (comma != nullptr) {
+      const auto c = static_cast<uint32_t>(static_cast<const char*>(comma) - value);
+      if (c + 1 < n && value[c + 1] == ' ') break;
+      comma = std::memchr(value + c + 1, ',', n - c - 1);
+    }
+    if (comma == nullptr) return n;
+    at = static_cast<uint32_t>(static_cast<const char*>(comma) - value) + 2;
+  }
+  return at;
+}
+
+void ReferenceStore::Add(uint32_t group, const char* record, const char* name) {
   const char* fields = record + 1;
+  const uint32_t name_length = TrimmedLength(name, name_.width);
   char* p = scratch_.data();
   for (size_t f = 0; f < fields_.size(); ++f) {
     const char* value = fields + fields_[f].offset;
@@ -124,19 +149,32 @@ void ReferenceStore::Add(uint32_t group, const char* record) {
       }
     }
     if (source != f) {
-      p = PutVarint(p, 2 * n + 1);
+      p = PutVarint(p, 4 * n + kEarlierStart);
       p = PutVarint(p, static_cast<uint32_t>(source));
-    } else {
-      p = PutVarint(p, 2 * n);
-      std::memcpy(p, value, n);
-      p += n;
+      continue;
     }
+    // A cited reference names its source, the group's name, after its
+    // author and year.
+    const uint32_t at = name_length > 0 && n > name_length ? ThirdElement(value, n) : n;
+    if (at + name_length <= n && std::memcmp(value + at, name, name_length) == 0) {
+      p = PutVarint(p, 4 * n + kHoldsName);
+      p = PutVarint(p, at);
+      std::memcpy(p, value, at);
+      p += at;
+      std::memcpy(p, value + at + name_length, n - at - name_length);
+      p += n - at - name_length;
+      continue;
+    }
+    p = PutVarint(p, 4 * n + kBytes);
+    std::memcpy(p, value, n);
+    p += n;
   }
   const auto size = static_cast<uint32_t>(p - scratch_.data());
   Chain& chain = chains_[group];
   if (chain.last == nullptr || chain.capacity - chain.used < size) {
-    const uint32_t grown =
-        chain.last == nullptr ? kFirstBlock : std::min(2 * chain.capacity, kLargestBlock);
+    const uint32_t grown = chain.last == nullptr
+                               ? 0
+                               : std::min(std::max(2 * chain.capacity, kSecondBlock), kLargestBlock);
     Block* block = NewBlock(std::max(grown, size));
     if (chain.last == nullptr) {
       chain.first = block;
@@ -153,7 +191,8 @@ void ReferenceStore::Add(uint32_t group, const char* record) {
   ++chain.records;
 }
 
-const char* ReferenceStore::Decode(const char* p, const char* name, char flag, char* out) const {
+const char* ReferenceStore::Decode(const char* p, const char* name, uint32_t name_length,
+                                   char flag, char* out) const {
   out[0] = flag;
   char* fields = out + 1;
   std::memset(fields, ' ', record_length_ - 1);
@@ -161,14 +200,27 @@ const char* ReferenceStore::Decode(const char* p, const char* name, char flag, c
   for (const Field& field : fields_) {
     uint32_t head = 0;
     p = GetVarint(p, &head);
-    const uint32_t n = head >> 1;
-    if ((head & 1) != 0) {
-      uint32_t source = 0;
-      p = GetVarint(p, &source);
-      std::memcpy(fields + field.offset, fields + fields_[source].offset, n);
-    } else {
-      std::memcpy(fields + field.offset, p, n);
-      p += n;
+    const uint32_t n = head >> 2;
+    char* value = fields + field.offset;
+    switch (head & 3) {
+      case kEarlierStart: {
+        uint32_t source = 0;
+        p = GetVarint(p, &source);
+        std::memcpy(value, fields + fields_[source].offset, n);
+        break;
+      }
+      case kHoldsName: {
+        uint32_t at = 0;
+        p = GetVarint(p, &at);
+        std::memcpy(value, p, at);
+        std::memcpy(value + at, name, name_length);
+        std::memcpy(value + at + name_length, p + at, n - at - name_length);
+        p += n - name_length;
+        break;
+      }
+      default:
+        std::memcpy(value, p, n);
+        p += n;
     }
   }
   return p;

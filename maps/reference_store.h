@@ -1,16 +1,19 @@
 // The cited references that the journal selection keeps, held in memory
 // by name group until they are written out in name order. A reference is
 // held without the blanks that fill its fields and without its journal
-// name, which every record of its group shares; a field that repeats the
-// start of an earlier one (the cited author, which begins the reference
-// text) is held as a pointer to it. So a run's references take about a
-// ninth of their table's bytes.
+// name, which every record of its group shares, also where the reference
+// text repeats it; a field that repeats the start of an earlier one (the
+// cited author, which begins the reference text) is held as a pointer to
+// it. So a run's references take about a twelfth of their table's bytes.
 //
-//   stored record: for each field but the name, in field order
-//     varint 2 * length         then `length` bytes: the field without its
-//                               trailing blanks
-//     varint 2 * length + 1     then varint k: the first `length` bytes of
+//   stored record: for each field but the name, in field order, the field
+//   without its trailing blanks, `length` bytes, as
+//     varint 4 * length         then its `length` bytes
+//     varint 4 * length + 1     then varint k: the first `length` bytes of
 //                               field k, an earlier one
+//     varint 4 * length + 2     then varint a, then its bytes but the name
+//                               of the group (without its trailing blanks)
+//                               that stands at a
 //
 // Each group's records lie one after the other in a chain of blocks,
 // small for a small group and growing, so the memory held is little more
@@ -39,11 +42,14 @@ class ReferenceStore {
 
   // A record's length in its table, deletion flag included.
   size_t record_length() const { return record_length_; }
+  // Sets aside room for `groups` groups.
+  void Reserve(size_t groups) { chains_.reserve(groups); }
   // A new, empty group; groups are numbered 0, 1, ...
   uint32_t AddGroup();
   // Holds a whole record (deletion flag first, which is not held) in the
-  // group.
-  void Add(uint32_t group, const char* record);
+  // group, whose name (the name field's width in bytes) Expand will be
+  // given.
+  void Add(uint32_t group, const char* record, const char* name);
   // Writes each record of the group, in the order added, whole: `flag`,
   // then the fields, the name field holding `name` (its width in bytes).
   // `slot()` gives the place of each record, the table's record length.
@@ -72,7 +78,8 @@ class ReferenceStore {
   };
 
   Block* NewBlock(uint32_t capacity);
-  const char* Decode(const char* p, const char* name, char flag, char* out) const;
+  const char* Decode(const char* p, const char* name, uint32_t name_length, char flag,
+                     char* out) const;
 
   std::vector<Field> fields_;  // every field but the name
   Field name_{0, 0};
@@ -87,10 +94,11 @@ class ReferenceStore {
 template <typename Slot>
 void ReferenceStore::Expand(uint32_t group, const char* name, char flag, Slot&& slot) const {
   const Chain& chain = chains_[group];
+  const uint32_t name_length = TrimmedLength(name, name_.width);
   for (const Block* b = chain.first; b != nullptr; b = b->next) {
     const char* p = b->bytes();
     const uint32_t records = b == chain.last ? chain.records : b->records;
-    for (uint32_t r = 0; r < records; ++r) p = Decode(p, name, flag, slot());
+    for (uint32_t r = 0; r < records; ++r) p = Decode(p, name, name_length, flag, slot());
   }
 }
 
