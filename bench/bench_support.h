@@ -1,11 +1,14 @@
 // What the benchmarks share: a stopwatch, processor time and peak memory
 // of this process, a file system that counts the calls and bytes that pass
 // through it, the synthetic exports they run on (made once and kept under
-// bench-data beside the binaries) and shell commands with their output.
+// bench-data beside the binaries, by ../shared/tools/wos-synth or else by
+// the tests' generator) and shell commands with their output.
 #ifndef VELLORIN_BENCH_BENCH_SUPPORT_H_
 #define VELLORIN_BENCH_BENCH_SUPPORT_H_
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
@@ -13,11 +16,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "tables/failure.h"
 #include "tests/support/shell.h"
+#include "tests/support/synthetic_export.h"
 #include "tables/file_system.h"
 
 namespace vellorin::bench {
@@ -57,6 +62,7 @@ inline long PeakMegabytes() {
 struct IoCount {
   uint64_t calls = 0;  // opens, creates, reads, writes, sizes, truncations, removals
   uint64_t read = 0, written = 0;
+  uint64_t mapped = 0;  // bytes seen through views of the files, not copied
 };
 
 // Passes everything to another file system and counts what passes.
@@ -108,6 +114,12 @@ class CountingFileSystem : public FileSystem {
       return inner_->Truncate(s);
     }
     int DoSync() override { return inner_->Sync(); }
+    std::unique_ptr<FileView> DoMap(uint64_t o, size_t n) override {
+      ++count_.calls;
+      std::unique_ptr<FileView> view = inner_->Map(o, n);
+      if (view != nullptr) count_.mapped += n;
+      return view;
+    }
 
    private:
     std::unique_ptr<File> inner_;
@@ -146,18 +158,41 @@ class PrintingSink : public FailureSink {
 };
 
 // A synthetic export of `records` records (seed 1, pool of 1,000
-// journals), made once; false when the generator cannot run.
+// journals), made once: by ../shared/tools/wos-synth where the project
+// has it beside it, so figures compare with those measured before, else
+// by the project's own generator of the tests. False when neither runs.
 inline bool MakeExport(const Places& places, int records, const fsys::path& file) {
   if (fsys::exists(file)) return true;
   fsys::create_directories(file.parent_path());
   Stopwatch watch;
   const fsys::path part = file.string() + ".part";
-  const std::string command = "python3 '" + (places.tools / "wos-synth").string() +
-                              "' --records " + std::to_string(records) +
-                              " --seed 1 --journals 1000 --out '" + part.string() + "'";
-  if (std::system(command.c_str()) != 0) return false;
+  const fsys::path tool = places.tools / "wos-synth";
+  const bool shared = fsys::exists(tool);
+  if (shared) {
+    const std::string command = "python3 '" + tool.string() + "' --records " +
+                                std::to_string(records) + " --seed 1 --journals 1000 --out '" +
+                                part.string() + "'";
+    if (std::system(command.c_str()) != 0) return false;
+  } else {
+    // In a child, so the export's bytes never count in this process's peak
+    // memory.
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+      std::ofstream out(part, std::ios::binary);
+      out << SyntheticExport({.records = records, .seed = 1, .journals = 1000});
+      out.close();
+      ::_exit(out ? 0 : 1);
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      return false;
+    }
+  }
   fsys::rename(part, file);
-  std::printf("(made %s in %.1f s)\n", file.filename().c_str(), watch.Seconds());
+  std::printf("(made %s with %s in %.1f s)\n", file.filename().c_str(),
+              shared ? "wos-synth" : "the project's generator", watch.Seconds());
   return true;
 }
 

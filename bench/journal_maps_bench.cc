@@ -101,10 +101,8 @@ void MarkReady(const fsys::path& dir) {
 
 // The references of the synthetic export, parsed as the reference pass
 // does for single-line references.
-bool MakeFromSynth(const fsys::path& tool, const fsys::path& dir) {
-  const std::string command =
-      "python3 '" + tool.string() + "' --records 50000 --seed 1 --journals 1000";
-  std::FILE* in = ::popen(command.c_str(), "r");
+bool MakeFromSynth(const fsys::path& export_file, const fsys::path& dir) {
+  std::FILE* in = std::fopen(export_file.c_str(), "r");
   if (in == nullptr) return false;
   WriteInput(dir, [in](const AddDocument& document, const AddReference& reference) {
     char* line = nullptr;
@@ -122,7 +120,7 @@ bool MakeFromSynth(const fsys::path& tool, const fsys::path& dir) {
     }
     std::free(line);
   });
-  if (::pclose(in) != 0) return false;
+  std::fclose(in);
   MarkReady(dir);
   return true;
 }
@@ -189,21 +187,22 @@ bool RunCase(const char* title, const fsys::path& input, const fsys::path& work,
 }
 
 int Main(const char* argv0) {
-  const fsys::path build = fsys::canonical(fsys::path(argv0)).parent_path();
-  const fsys::path data = build / "bench-data";
-  const fsys::path tool = build.parent_path().parent_path() / "shared" / "tools" / "wos-synth";
+  const bench::Places places = bench::FindPlaces(argv0);
+  const fsys::path data = places.data;
   const fsys::path synth = data / "journal-synth-50000";
   const fsys::path wide = data / "journal-wide-1024";
   if (!fsys::exists(synth / "ready")) {
     Stopwatch watch;
-    if (!MakeFromSynth(tool, synth)) {
-      std::fprintf(stderr, "cannot run %s\n", tool.c_str());
+    const fsys::path export_file = data / "conversion-50000.txt";
+    if (!bench::MakeExport(places, 50000, export_file) || !MakeFromSynth(export_file, synth)) {
+      std::fprintf(stderr, "cannot make the input from %s\n", export_file.c_str());
       return 1;
     }
     std::printf("(made the synthetic input in %.1f s)\n", watch.Seconds());
   }
   if (!fsys::exists(wide / "ready")) MakeWide(wide);
-  bool ok = RunCase("wos-synth 50,000 records, 1,000 journals", synth, data / "journal-work", 0.1);
+  bool ok = RunCase("synthetic export of 50,000 records, 1,000 journals", synth,
+                    data / "journal-work", 0.1);
   ok = RunCase("50,000 documents, 1,024 journals", wide, data / "journal-work", 0) && ok;
   fsys::remove_all(data / "journal-work");
   return ok ? 0 : 1;

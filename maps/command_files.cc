@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "maps/number_cells.h"
 #include "tables/transfer.h"
 
 namespace vellorin {
@@ -67,13 +68,41 @@ void WriteLabelsFile(Runtime& rt) {
 
 // Every cell whose value is below 1 gets 0, so blank cells hold 0 for
 // good. Cells that already hold the stored text of 0 are left alone: the
-// bytes come out the same, and most cells of a wide matrix are blank.
+// bytes come out the same, and most cells of a wide matrix are blank. So
+// each record is the record of zeros with the filled cells that stay laid
+// over it, and is written when that differs from what it holds.
 void ZeroEmptyCells(Runtime& rt, Table& matrix) {
   const int fields = matrix.FieldCount();
   std::vector<std::string> zero(static_cast<size_t>(fields));
+  std::string zeros = " ";  // the record of zeros, deletion flag first
+  bool numeric = true;
   for (int f = 0; f < fields; ++f) {
     const FieldDef& def = matrix.Field(f);
     if (def.type == 'N') zero[static_cast<size_t>(f)] = FormatNumber(0, def.width, def.decimals);
+    numeric = numeric && def.type == 'N';
+    zeros += zero[static_cast<size_t>(f)];
+  }
+  if (numeric) {
+    const FilledCells filled(matrix);
+    std::vector<size_t> offsets(static_cast<size_t>(fields), 1);
+    for (int f = 1; f < fields; ++f) {
+      offsets[static_cast<size_t>(f)] =
+          offsets[static_cast<size_t>(f) - 1] + static_cast<size_t>(matrix.Field(f - 1).width);
+    }
+    std::string record;
+    for (matrix.GoTop(); !matrix.Eof(); matrix.Skip(1)) {
+      record = zeros;
+      record[0] = matrix.Record()[0];
+      filled.ForEach(matrix, [&](int f, double value) {
+        const std::string_view raw = matrix.Raw(f);
+        if (raw == zero[static_cast<size_t>(f)] || value >= 1) {
+          record.replace(offsets[static_cast<size_t>(f)], raw.size(), raw);
+        }
+      });
+      if (record != matrix.Record()) matrix.PutData(std::string_view(record).substr(1));
+      rt.Poll();
+    }
+    return;
   }
   for (matrix.GoTop(); !matrix.Eof(); matrix.Skip(1)) {
     for (int f = 0; f < fields; ++f) {

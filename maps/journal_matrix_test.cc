@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
 #include "maps/journal_selection.h"
@@ -259,6 +260,45 @@ TEST(JournalMatrixTest, MatchesTheStepByStepCountByteForByte) {
     EXPECT_EQ(fast.f.dir.Read(file), slow.dir.Read(file)) << file;
   }
   EXPECT_EQ(Column(fast.rt(), "matrix", "V1").size(), 150u);
+}
+
+// cr1 and core as the stage may meet them from elsewhere: cr1 written out
+// of name order with its name index, core with or without its key index.
+// Each is walked in its own order, as the step-by-step version walks it.
+TEST(JournalMatrixTest, TablesInAnotherOrderAreWalkedInTheirOrder) {
+  const std::vector<CitedRef> refs = {{"n2", "ZETA"}, {"n1", "ALPHA"}, {"n10", "ZETA"},
+                                      {"n1", "MID"},  {"n3", "ALPHA"}, {"n2", "ALPHA"},
+                                      {"n10", "MID"}, {"n1", "ZETA"}};
+  for (const bool core_indexed : {false, true}) {
+    for (const bool cr1_indexed : {false, true}) {
+      RuntimeFixture fast, slow;
+      for (RuntimeFixture* f : {&fast, &slow}) {
+        Runtime& rt = *f->rt;
+        Runtime::Procedure main(rt, "MAIN");
+        WriteCore(rt, {"n3", "n10", "n1", "n4", "n2"});
+        WriteCr(rt, refs);
+        std::filesystem::rename(f->dir.File("cr.dbf"), f->dir.File("cr1.dbf"));
+        WorkAreas& areas = rt.areas();
+        areas.Select(1);
+        ASSERT_TRUE(areas.Use("core"));
+        if (core_indexed) areas.Current()->CreateIndex("nr1", "nr");
+        areas.Select(2);
+        ASSERT_TRUE(areas.Use("cr1"));
+        if (cr1_indexed) areas.Current()->CreateIndex("jcr", "journalcr");
+        if (f == &fast) {
+          EXPECT_TRUE(BuildJournalMatrix(rt));
+        } else {
+          MatrixStepByStep(rt);
+        }
+        rt.CloseAll();
+      }
+      for (const char* file : {"words.dbf", "temp.dbf", "matrix.dbf", "word.ntx", "nr2.ntx"}) {
+        EXPECT_EQ(fast.dir.Read(file), slow.dir.Read(file))
+            << file << (core_indexed ? ", core indexed" : "")
+            << (cr1_indexed ? ", cr1 indexed" : "");
+      }
+    }
+  }
 }
 
 TEST(JournalMatrixTest, NoJournalGivesAMatrixWithoutFields) {

@@ -3,21 +3,22 @@
 // in name order, marks there the journals at or below the threshold, keeps
 // that state in cr2 and packs cr1. The decisions are taken on the names
 // held in memory, by name group, in one walk over cr that also keeps the
-// surviving records trimmed in memory; cr1 and cr2 are then each written
+// surviving records in a compact form; cr1 and cr2 are then each written
 // once, cr1 already packed, with the bytes the table operations would
-// leave.
+// leave, many records to a write.
 #include "maps/journal_selection.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
-#include "tables/record_trimmer.h"
+#include "maps/reference_store.h"
 
 namespace vellorin {
 namespace {
@@ -28,128 +29,134 @@ constexpr std::string_view kJournalCr = "JOURNALCR";
 constexpr std::string_view kThreshold = "VTHRESH";
 // Names below "A" (blank ones among them) are no journals.
 constexpr unsigned char kFirstJournalByte = 65;
-
-// The records of each name group that the walk leaves unmarked, trimmed,
-// in record order, in chains of chunks cut from large blocks: a group's
-// records are read back one after the other, and memory holds little more
-// than their bytes.
-class GroupRecords {
- public:
-  static constexpr uint32_t kNone = UINT32_MAX;
-
-  explicit GroupRecords(const std::vector<FieldDef>& fields) : trimmer_(fields) {}
-
-  const RecordTrimmer& trimmer() const { return trimmer_; }
-
-  void AddGroup() { chains_.push_back({kNone, kNone}); }
-  void Add(uint32_t group, std::string_view fields) {
-    record_.clear();
-    trimmer_.Add(fields, record_);
-    Chain& chain = chains_[group];
-    if (chain.last == kNone ||
-        chunks_[chain.last].size + record_.size() > chunks_[chain.last].capacity) {
-      const uint32_t grown = chain.last == kNone ? kFirstChunk : 2 * chunks_[chain.last].capacity;
-      const uint32_t chunk = NewChunk(std::max<uint32_t>(std::min(grown, kLargestChunk),
-                                                         static_cast<uint32_t>(record_.size())));
-      if (chain.last == kNone) {
-        chain.first = chunk;
-      } else {
-        chunks_[chain.last].next = chunk;
-      }
-      chain.last = chunk;
-    }
-    Chunk& c = chunks_[chain.last];
-    std::memcpy(c.data + c.size, record_.data(), record_.size());
-    c.size += static_cast<uint32_t>(record_.size());
-  }
-
-  // Calls `visit(fields)` with each record of the group, filled out.
-  template <typename Visit>
-  void ForEach(uint32_t group, std::string& fields, Visit&& visit) const {
-    for (uint32_t k = chains_[group].first; k != kNone; k = chunks_[k].next) {
-      const std::string_view run(chunks_[k].data, chunks_[k].size);
-      for (size_t at = 0; at < run.size();) {
-        trimmer_.Expand(run, &at, fields.data());
-        visit(std::string_view(fields));
-      }
-    }
-  }
-
- private:
-  static constexpr uint32_t kFirstChunk = 256;
-  static constexpr uint32_t kLargestChunk = 64 << 10;
-  static constexpr size_t kBlock = 16 << 20;
-
-  struct Chain {
-    uint32_t first, last;
-  };
-  struct Chunk {
-    char* data;
-    uint32_t size, capacity, next;
-  };
-
-  uint32_t NewChunk(uint32_t capacity) {
-    if (blocks_.empty() || used_ + capacity > kBlock) {
-      blocks_.push_back(std::make_unique<char[]>(std::max<size_t>(kBlock, capacity)));
-      used_ = 0;
-    }
-    chunks_.push_back({blocks_.back().get() + used_, 0, capacity, kNone});
-    used_ += capacity;
-    return static_cast<uint32_t>(chunks_.size() - 1);
-  }
-
-  RecordTrimmer trimmer_;
-  std::vector<Chain> chains_;
-  std::vector<Chunk> chunks_;
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  size_t used_ = 0;
-  std::string record_;
-};
+// The survivors go out in writes of about this size.
+constexpr size_t kWriteBytes = 1 << 20;
 
 // The references of cr by name group. A group is every record carrying the
-// same stored name; groups are numbered in the order they are first met.
-struct NameGroups {
-  explicit NameGroups(const std::vector<FieldDef>& fields) : kept(fields) {}
+// same stored name; groups are numbered in the order they are first met
+// and found by a hash of the name.
+class NameGroups {
+ public:
+  NameGroups(const std::vector<FieldDef>& fields, int name_field)
+      : kept(fields, name_field),
+        width_(static_cast<size_t>(std::max(fields[static_cast<size_t>(name_field)].width, 0))) {}
 
-  std::vector<uint32_t> group_of;                      // per record (recno - 1)
-  std::vector<uint8_t> marked;                         // per record: its deletion flag
-  std::deque<std::string> names;                       // per group, as stored; never moved
-  std::vector<uint32_t> size;                          // per group: its records in cr
-  std::vector<uint32_t> unmarked;                      // per group: those kept
-  std::unordered_map<std::string_view, uint32_t> ids;  // views into names
-  GroupRecords kept;
+  // Room for up to `records` groups, set aside but not touched: vectors
+  // that double as they grow would hold both their old and new bytes for
+  // a moment, and a list of mostly single names has many groups.
+  void Reserve(size_t records) {
+    names_.reserve(records * width_);
+    size.reserve(records);
+    unmarked.reserve(records);
+    first_unmarked.reserve(records);
+    kept.Reserve(records);
+  }
 
-  void Add(std::string_view name, bool is_marked, std::string_view fields) {
-    auto it = ids.find(name);
-    if (it == ids.end()) {
-      const auto id = static_cast<uint32_t>(names.size());
-      it = ids.emplace(names.emplace_back(name), id).first;
-      size.push_back(0);
-      unmarked.push_back(0);
-      kept.AddGroup();
-    }
-    const uint32_t g = it->second;
+  size_t count() const { return size.size(); }
+  std::string_view name(uint32_t g) const { return {names_.data() + g * width_, width_}; }
+  // The first byte of the name; a name of no width counts as blank.
+  unsigned char first(uint32_t g) const {
+    return width_ == 0 ? ' ' : static_cast<unsigned char>(names_[g * width_]);
+  }
+
+  // One record of cr: its name as it now stands, whether it is marked.
+  void Add(uint32_t recno, const char* name, bool is_marked, const char* record) {
+    const uint32_t g = Find(name);
     ++size[g];
-    group_of.push_back(g);
-    marked.push_back(is_marked ? 1 : 0);
-    if (!is_marked) {
-      ++unmarked[g];
-      kept.Add(g, fields);
+    if (is_marked) return;
+    if (++unmarked[g] == 1) first_unmarked[g] = recno;
+    // Every record of a group below "A" is dropped, whatever its count.
+    if (first(g) < kFirstJournalByte) {
+      below.push_back(recno);
+    } else {
+      kept.Add(g, record, name);
     }
   }
+
+  std::vector<uint32_t> size;            // per group: its records in cr
+  std::vector<uint32_t> unmarked;        // per group: those left unmarked
+  std::vector<uint32_t> first_unmarked;  // per group: the first of them
+  std::vector<uint32_t> below;           // unmarked records named below "A"
+  ReferenceStore kept;                   // unmarked records of the other groups
+
+ private:
+  static constexpr uint64_t kMix = 0x9E3779B97F4A7C15ull;
+
+  uint64_t Hash(const char* name) const {
+    uint64_t h = width_;
+    size_t i = 0;
+    for (; i + 8 <= width_; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, name + i, 8);
+      h = (h ^ word) * kMix;
+      h ^= h >> 32;
+    }
+    for (; i < width_; ++i) h = (h ^ static_cast<unsigned char>(name[i])) * kMix;
+    return h ^ (h >> 29);
+  }
+
+  bool Same(const char* a, const char* b) const {
+    size_t i = 0;
+    for (; i + 8 <= width_; i += 8) {
+      uint64_t x, y;
+      std::memcpy(&x, a + i, 8);
+      std::memcpy(&y, b + i, 8);
+      if (x != y) return false;
+    }
+    return std::memcmp(a + i, b + i, width_ - i) == 0;
+  }
+
+  uint32_t Find(const char* name) {
+    if (slots_.empty()) slots_.assign(1024, 0);
+    size_t mask = slots_.size() - 1;
+    for (size_t at = Hash(name) & mask;; at = (at + 1) & mask) {
+      const uint32_t slot = slots_[at];
+      if (slot == 0) break;
+      if (Same(names_.data() + (slot - 1) * width_, name)) return slot - 1;
+    }
+    const auto g = static_cast<uint32_t>(size.size());
+    names_.insert(names_.end(), name, name + width_);
+    size.push_back(0);
+    unmarked.push_back(0);
+    first_unmarked.push_back(0);
+    kept.AddGroup();
+    if (2 * size.size() > slots_.size()) {
+      slots_.assign(2 * slots_.size(), 0);
+      mask = slots_.size() - 1;
+      for (uint32_t k = 0; k < size.size(); ++k) {
+        size_t at = Hash(names_.data() + k * width_) & mask;
+        while (slots_[at] != 0) at = (at + 1) & mask;
+        slots_[at] = k + 1;
+      }
+      return g;
+    }
+    size_t at = Hash(name) & mask;
+    while (slots_[at] != 0) at = (at + 1) & mask;
+    slots_[at] = g + 1;
+    return g;
+  }
+
+  size_t width_;
+  std::vector<char> names_;      // width_ bytes per group, as stored
+  std::vector<uint32_t> slots_;  // open addressing: group + 1, 0 for none
 };
 
 // A name with an inner run of three blanks keeps what stands before it and
-// that run's first blank; other names come back unchanged.
-std::string_view CutAtBlankRun(std::string_view name) {
-  const size_t run = name.find("   ");
-  return run == std::string_view::npos ? name : name.substr(0, run + 1);
+// that run's first blank; other names come back unchanged. A run at the
+// end is the field's padding: the name is cut only when a run stands
+// before its last non-blank byte, and then the length kept; 0 otherwise.
+size_t CutAtBlankRun(const char* name, size_t width) {
+  const size_t text = TrimmedLength(name, static_cast<uint32_t>(width));
+  for (size_t i = 0; i + 2 < text; ++i) {
+    if (name[i] == ' ' && name[i + 1] == ' ' && name[i + 2] == ' ') return i + 1;
+  }
+  return 0;
 }
 
-// "V" and a digit 1 to 9: a volume number that the reference parse took
-// for a journal name.
-bool IsVolume(std::string_view name) {
-  return name.size() >= 2 && name[0] == 'V' && Val(name.substr(1, 1)).value() > 0;
+// "V" and a digit 1 to 9 (the only characters whose value is above 0): a
+// volume number that the reference parse took for a journal name.
+bool IsVolume(const char* name, size_t width) {
+  return width >= 2 && name[0] == 'V' && name[1] >= '1' && name[1] <= '9';
 }
 
 // False when core is not open: its open was given up, and the index build,
@@ -166,52 +173,61 @@ bool OpenCore(Runtime& rt) {
   return true;
 }
 
-// The walk of cr in record order: each name cut again, volume numbers
-// marked; what the walk leaves is gathered by name group.
+// The walk of cr in record order, through views of its file: each name
+// cut again, volume numbers marked; what the walk leaves is gathered by
+// name group. The few records it changes are changed through the table.
 void CutNamesAndMarkVolumes(Runtime& rt, Table& cr, int field, NameGroups& groups) {
   rt.At();
-  groups.group_of.reserve(static_cast<size_t>(cr.RecCount()));
-  groups.marked.reserve(static_cast<size_t>(cr.RecCount()));
-  for (cr.GoTop(); !cr.Eof(); cr.Skip(1)) {
-    rt.Poll();
-    const std::string_view stored = cr.Raw(field);
-    const std::string_view cut = CutAtBlankRun(stored);
-    if (cut.size() != stored.size() &&
-        stored.substr(cut.size()).find_first_not_of(' ') != std::string_view::npos) {
-      cr.PutRaw(field, std::string(cut));
+  size_t offset = 1;  // past the deletion flag
+  for (int f = 0; f < field; ++f) offset += static_cast<size_t>(cr.Field(f).width);
+  const auto width = static_cast<size_t>(cr.Field(field).width);
+  const size_t length = cr.RecordLength();
+  std::string cut_name;
+  cr.ScanRecords(1, cr.RecCount(), [&](int64_t first, const char* records, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      rt.Poll();
+      const char* record = records + i * length;
+      const auto recno = static_cast<uint32_t>(first + static_cast<int64_t>(i));
+      const char* name = record + offset;
+      if (const size_t cut = CutAtBlankRun(name, width); cut > 0) {
+        cut_name.assign(name, cut);
+        cut_name.resize(width, ' ');
+        cr.GoTo(recno);
+        cr.PutRaw(field, cut_name);
+        name = cut_name.data();
+      }
+      bool marked = record[0] == '*';
+      if (!marked && IsVolume(name, width)) {
+        cr.DeleteRecord(recno);
+        marked = true;
+      }
+      groups.Add(recno, name, marked, record);
     }
-    if (IsVolume(cut)) cr.Delete();
-    groups.Add(cr.Raw(field), cr.Deleted(), cr.Record().substr(1));
-  }
+  });
 }
 
 // Group numbers in ascending byte order of their names, the order of the
 // name index.
 std::vector<uint32_t> GroupsInNameOrder(const NameGroups& groups) {
-  std::vector<uint32_t> order(groups.names.size());
+  std::vector<uint32_t> order(groups.count());
   for (uint32_t g = 0; g < order.size(); ++g) order[g] = g;
   std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    return groups.names[a] < groups.names[b];  // char_traits compare bytes unsigned
+    return groups.name(a) < groups.name(b);  // char_traits compare bytes unsigned
   });
   return order;
 }
 
 // Names below "A" and names that occur once are dropped: the records that
-// these rules mark, in record order. The rules drop whole groups, whose
-// kept records then count no more.
+// these rules mark. The rules drop whole groups, whose kept records then
+// count no more.
 std::vector<uint32_t> MarkByNameRules(NameGroups& groups) {
-  std::vector<uint8_t> dropped(groups.names.size(), 0);
-  for (uint32_t g = 0; g < groups.names.size(); ++g) {
-    const std::string& name = groups.names[g];
-    const auto first = static_cast<unsigned char>(name.empty() ? ' ' : name[0]);
-    dropped[g] = first < kFirstJournalByte || groups.size[g] == 1;
-    if (dropped[g]) groups.unmarked[g] = 0;
-  }
-  std::vector<uint32_t> newly;
-  for (uint32_t r = 0; r < groups.group_of.size(); ++r) {
-    if (groups.marked[r] || !dropped[groups.group_of[r]]) continue;
-    groups.marked[r] = 1;
-    newly.push_back(r + 1);
+  std::vector<uint32_t> newly = std::move(groups.below);
+  for (uint32_t g = 0; g < groups.count(); ++g) {
+    const bool below = groups.first(g) < kFirstJournalByte;
+    if (!below && groups.size[g] == 1 && groups.unmarked[g] == 1) {
+      newly.push_back(groups.first_unmarked[g]);
+    }
+    if (below || groups.size[g] == 1) groups.unmarked[g] = 0;
   }
   return newly;
 }
@@ -225,8 +241,7 @@ double ThresholdCount(Runtime& rt, int64_t record_count) {
 }
 
 // cr1 made anew with the fields of cr in work area 2, its name index
-// built while it is empty so that each record enters it as it is
-// appended; nullptr when it is not open.
+// built while it is empty; nullptr when it is not open.
 Table* NewSurvivorTable(Runtime& rt, const std::vector<FieldDef>& fields) {
   rt.At();
   WorkAreas& areas = rt.areas();
@@ -253,33 +268,69 @@ Table* NewCopyTable(Runtime& rt, const std::vector<FieldDef>& fields, int* area)
   return areas.At(*area);
 }
 
+bool Passes(const NameGroups& groups, uint32_t g, double limit) {
+  return static_cast<double>(groups.unmarked[g]) > limit;
+}
+
 // The survivors in name order into cr2, each group marked there when its
 // count does not pass the threshold count, and the groups that pass into
 // cr1: the tables that marking in cr1, copying it and packing it give.
+// Runs of records go to both tables in writes of about a megabyte.
 void WriteSurvivors(Runtime& rt, const NameGroups& groups, const std::vector<uint32_t>& order,
                     Table* cr1, Table* cr2, double limit) {
-  std::string fields(groups.kept.trimmer().length(), ' ');
+  const size_t length = groups.kept.record_length();
+  std::vector<char> buffer(std::max<size_t>(1, kWriteBytes / length) * length);
+  size_t used = 0;
+  bool passes = false;
+  const auto write = [&] {
+    const std::string_view records(buffer.data(), used);
+    if (cr2 != nullptr) cr2->AppendRecords(records);
+    if (cr1 != nullptr && passes) cr1->AppendRecords(records);
+    used = 0;
+  };
   for (uint32_t g : order) {
     if (groups.unmarked[g] == 0) continue;
-    const bool passes = static_cast<double>(groups.unmarked[g]) > limit;
-    groups.kept.ForEach(g, fields, [&](std::string_view record) {
+    if (used > 0 && Passes(groups, g, limit) != passes) write();
+    passes = Passes(groups, g, limit);
+    groups.kept.Expand(g, groups.name(g).data(), passes ? ' ' : '*', [&] {
       rt.Poll();
-      if (cr2 != nullptr) {
-        cr2->Append();
-        cr2->PutData(record);
-        if (!passes) cr2->Delete();
-      }
-      if (cr1 != nullptr && passes) {
-        cr1->Append();
-        cr1->PutData(record);
-      }
+      if (used + length > buffer.size()) write();
+      used += length;
+      return buffer.data() + used - length;
     });
   }
+  if (used > 0) write();
+}
+
+// cr1's name index over the records written to it, which are in name
+// order: every name of a group that passes, once per record.
+void BuildNameIndex(Runtime& rt, Table& cr1, const NameGroups& groups,
+                    const std::vector<uint32_t>& order, double limit) {
+  rt.At();
+  std::vector<char> keys;
+  for (uint32_t g : order) {
+    if (groups.unmarked[g] == 0 || !Passes(groups, g, limit)) continue;
+    const std::string_view name = groups.name(g);
+    for (uint32_t k = 0; k < groups.unmarked[g]; ++k) {
+      keys.insert(keys.end(), name.begin(), name.end());
+    }
+  }
+  rt.files().Erase("jcr.ntx");
+  cr1.CreateIndexFromKeys("jcr", "journalcr", std::move(keys));
+}
+
+// The conversion's passes leave the memory they freed with the allocator;
+// it is handed back before the references take theirs.
+void ReleaseFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 }  // namespace
 
 void SelectCitedJournals(Runtime& rt) {
+  ReleaseFreedMemory();
   if (!OpenCore(rt)) return;
   rt.areas().Select(kReferenceArea);
   rt.At();
@@ -292,10 +343,11 @@ void SelectCitedJournals(Runtime& rt) {
     return;
   }
   const std::vector<FieldDef> fields = cr->Fields();
-  NameGroups groups(fields);
+  NameGroups groups(fields, field);
+  groups.Reserve(static_cast<size_t>(cr->RecCount()));
   CutNamesAndMarkVolumes(rt, *cr, field, groups);
   // The name order of cr is worked out in memory, so cr needs no name
-  // index of its own: jcr.ntx is built once, over cr1.
+  // index of its own: jcr.ntx is built over cr1.
   for (uint32_t r : MarkByNameRules(groups)) cr->DeleteRecord(r);
   int64_t survivors = 0;
   for (uint32_t n : groups.unmarked) survivors += n;
@@ -304,8 +356,23 @@ void SelectCitedJournals(Runtime& rt) {
   const double limit = ThresholdCount(rt, survivors);
   int copy_area = 0;
   Table* cr2 = NewCopyTable(rt, fields, &copy_area);
-  WriteSurvivors(rt, groups, GroupsInNameOrder(groups), cr1, cr2, limit);
+  const std::vector<uint32_t> order = GroupsInNameOrder(groups);
+  int64_t retained = 0;
+  for (uint32_t g : order) {
+    if (Passes(groups, g, limit)) retained += groups.unmarked[g];
+  }
+  // The name index, made while cr1 was empty, is made again from the names
+  // once every record is in: no entry per record on the way, and until
+  // then no index file that would not be true to cr1.
+  const bool rebuild = cr1->Indexed() && retained > 0;
+  if (rebuild) {
+    cr1->ClearIndexes();
+    rt.files().Erase("jcr.ntx");
+  }
+  WriteSurvivors(rt, groups, order, cr1, cr2, limit);
   if (copy_area != 0) rt.areas().Close(copy_area);
+  groups.kept.Clear();
+  if (rebuild) BuildNameIndex(rt, *cr1, groups, order, limit);
   rt.areas().Select(kReferenceArea);
   cr1->GoTop();
 }

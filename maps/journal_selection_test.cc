@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "maps/journal_test_tables.h"
@@ -273,16 +274,17 @@ TEST(JournalSelectionTest, MatchesTheStepByStepWalkByteForByte) {
   EXPECT_GT(kept[3], 0u);
 }
 
-// A cr.dbf made in another program, its key, reference and author wider
-// than 255 and filled beyond that: cr1 and cr2 hold every byte of them,
-// as the walk with table operations alone leaves them.
-TEST(JournalSelectionTest, FieldsWiderThan255AreCopiedWhole) {
+// A cr.dbf made in another program: fields wider than a byte can count,
+// filled beyond 255, a name field in the middle, values with blanks
+// inside. cr1 and cr2 hold every byte of them, as the walk with table
+// operations alone leaves them.
+TEST(JournalSelectionTest, FieldsOfAnyWidthReachTheCopiesWhole) {
+  // Its key, reference and author wider than 255, seven references.
   const std::vector<FieldDef> kWide = {{"NR", 'C', 257, 0},       {"CR", 'C', 300, 0},
                                        {"RAU", 'C', 257, 0},      {"RPY", 'N', 5, 0},
                                        {"JOURNALCR", 'C', 40, 0}, {"DOI", 'C', 600, 0}};
-  const char* const kNames[] = {"ALPHA", "BETA", "ONCE", "ALPHA", "GAMMA", "BETA", "ALPHA"};
-  auto write_tables = [&](Runtime& rt) {
-    WriteCore(rt, {"n1", "n2"});
+  const auto write_wide = [&](Runtime& rt) {
+    const char* const kNames[] = {"ALPHA", "BETA", "ONCE", "ALPHA", "GAMMA", "BETA", "ALPHA"};
     ASSERT_TRUE(Table::Create(rt.env(), "cr", kWide));
     std::unique_ptr<Table> t = Table::Open(rt.env(), "cr");
     for (size_t i = 0; i < std::size(kNames); ++i) {
@@ -303,12 +305,47 @@ TEST(JournalSelectionTest, FieldsWiderThan255AreCopiedWhole) {
     }
     t->Close();
   };
-  for (double threshold : {0.0, 40.0}) {
+  // A reference wider than 255 before the name, a note after it that
+  // repeats the start of the reference, 400 references, some marked.
+  const std::vector<FieldDef> kNote = {{"NR", 'C', 8, 0},
+                                       {"CR", 'C', 600, 0},
+                                       {"JOURNALCR", 'C', 40, 0},
+                                       {"NOTE", 'C', 300, 0},
+                                       {"N", 'N', 4, 0}};
+  const auto write_noted = [&](Runtime& rt) {
+    static const char* const kNames[] = {"J WIDE", "ANNU WIDE  REV", "ONCE", "V2", "", "B"};
+    std::mt19937 random(11);
+    ASSERT_TRUE(Table::Create(rt.env(), "cr", kNote));
+    std::unique_ptr<Table> t = Table::Open(rt.env(), "cr");
+    for (int i = 1; i <= 400; ++i) {
+      std::string text = "ref " + std::to_string(i) + "  with  blanks ";
+      while (text.size() < 250 + random() % 400) text += static_cast<char>('a' + random() % 26);
+      t->Append();
+      t->PutRaw(0, "n" + std::to_string(1 + random() % 9));
+      t->PutRaw(1, text);
+      t->PutRaw(2, kNames[i == 7 ? 2 : random() % 6 == 2 ? 0 : random() % 6]);
+      t->PutRaw(3, text.substr(0, random() % 300));
+      t->Put(4, Number::Whole(i));
+      if (random() % 30 == 0) t->Delete();
+    }
+    t->Close();
+  };
+  const struct {
+    const char* what;
+    std::function<void(Runtime&)> write_cr;
+    double threshold;
+    size_t least, most;  // records of cr1
+  } kCases[] = {{"wide key and author", write_wide, 0.0, 5, 5},
+                {"wide key and author", write_wide, 40.0, 3, 3},
+                {"note after the name", write_noted, 0.0, 101, 400},
+                {"note after the name", write_noted, 30.0, 101, 400}};
+  for (const auto& c : kCases) {
     RuntimeFixture fast, slow;
     for (RuntimeFixture* f : {&fast, &slow}) {
       Runtime::Procedure main(*f->rt, "MAIN");
-      write_tables(*f->rt);
-      f->rt->Assign("VTHRESH", Number::WithForm(threshold, 10, 1));
+      WriteCore(*f->rt, {"n1", "n2"});
+      c.write_cr(*f->rt);
+      f->rt->Assign("VTHRESH", Number::WithForm(c.threshold, 10, 1));
       if (f == &fast) {
         SelectCitedJournals(*f->rt);
       } else {
@@ -317,9 +354,12 @@ TEST(JournalSelectionTest, FieldsWiderThan255AreCopiedWhole) {
       f->rt->CloseAll();
     }
     for (const char* file : {"cr.dbf", "cr1.dbf", "cr2.dbf", "jcr.ntx"}) {
-      EXPECT_EQ(fast.dir.Read(file), slow.dir.Read(file)) << file << " at " << threshold;
+      EXPECT_EQ(fast.dir.Read(file), slow.dir.Read(file))
+          << file << ", " << c.what << " at " << c.threshold;
     }
-    EXPECT_EQ(Column(*fast.rt, "cr1", "JOURNALCR").size(), threshold == 0 ? 5u : 3u);
+    const size_t kept = Column(*fast.rt, "cr1", "CR").size();
+    EXPECT_GE(kept, c.least) << c.what << " at " << c.threshold;
+    EXPECT_LE(kept, c.most) << c.what << " at " << c.threshold;
   }
 }
 

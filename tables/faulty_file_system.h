@@ -57,6 +57,9 @@ class FaultyFileSystem : public FileSystem {
   // Every read of the named file fails with `error`, reading nothing.
   void FailReads(const std::string& name, int error = EIO) { unreadable_[name] = error; }
   void HealReads(const std::string& name) { unreadable_.erase(name); }
+  // Files give no views of themselves, so their readers read (views are
+  // given otherwise, but never of a file whose reads fail).
+  void RefuseViews(bool refuse = true) { refuse_views_ = refuse; }
   int writes() const { return writes_; }
   // The write that was made to fail: its file ("" before it came), offset
   // and bytes.
@@ -118,6 +121,10 @@ class FaultyFileSystem : public FileSystem {
     int DoSize(uint64_t* s) override { return inner_->Size(s); }
     int DoTruncate(uint64_t s) override { return inner_->Truncate(s); }
     int DoSync() override { return inner_->Sync(); }
+    std::unique_ptr<FileView> DoMap(uint64_t o, size_t n) override {
+      if (fs_.refuse_views_ || fs_.unreadable_.count(name_)) return nullptr;
+      return inner_->Map(o, n);
+    }
 
    private:
     int WriteWhatFits(uint64_t o, const void* b, size_t n) {
@@ -160,6 +167,7 @@ class FaultyFileSystem : public FileSystem {
   std::set<std::string> forbidden_;
   std::map<std::string, int> unopenable_;
   std::map<std::string, int> unreadable_;
+  bool refuse_views_ = false;
 };
 
 }  // namespace vellorin

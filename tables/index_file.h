@@ -44,6 +44,7 @@ class IndexFile {
         offset_(field_offset), keys_(width) {}
 
   const std::string& name() const { return name_; }
+  const KeyExpr& expr() const { return expr_; }
   KeyIndex& keys() { return keys_; }
   const KeyIndex& keys() const { return keys_; }
 

@@ -3,6 +3,7 @@
 // structure against a plain ordered model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 
@@ -161,54 +162,64 @@ TEST_F(IndexTest, SeekWithoutIndexAndIndexCreateFailure) {
 }
 
 // The chunked entries behave like an ordered set of (key, record) through
-// many inserts and removes with heavy key repetition.
+// many inserts and removes with heavy key repetition, built from keys in
+// any order or from keys already in key order (a table written in that
+// order), which need no sort.
 TEST(KeyIndexTest, MatchesOrderedModel) {
-  std::mt19937 random(7);
-  KeyIndex index(3);
-  std::set<std::pair<std::string, uint32_t>> model;
-  std::vector<char> initial;
-  for (uint32_t r = 1; r <= 3000; ++r) {
-    std::string key = {static_cast<char>('a' + random() % 4), static_cast<char>('a' + random() % 4),
-                       static_cast<char>(random() % 256)};
-    initial.insert(initial.end(), key.begin(), key.end());
-    model.insert({key, r});
-  }
-  index.Build(initial);
-  for (int step = 0; step < 4000; ++step) {
-    if (random() % 2 == 0 && !model.empty()) {
-      auto it = model.begin();
-      std::advance(it, random() % model.size());
-      index.Remove(it->first, it->second);
-      model.erase(it);
-    } else {
-      std::string key = {'a', static_cast<char>('a' + random() % 4), 'x'};
-      uint32_t r = 5000 + static_cast<uint32_t>(step);
-      index.Insert(key, r);
-      model.insert({key, r});
+  for (const bool in_order : {false, true}) {
+    SCOPED_TRACE(in_order ? "built in key order" : "built from shuffled keys");
+    std::mt19937 random(7);
+    KeyIndex index(3);
+    std::set<std::pair<std::string, uint32_t>> model;
+    std::vector<std::string> keys;
+    for (uint32_t r = 1; r <= 3000; ++r) {
+      keys.push_back({static_cast<char>('a' + random() % 4), static_cast<char>('a' + random() % 4),
+                      static_cast<char>(random() % 256)});
     }
-  }
-  ASSERT_EQ(index.size(), model.size());
-  std::vector<uint32_t> forward;
-  for (const auto& [key, r] : model) forward.push_back(r);
-  std::vector<uint32_t> walked;
-  auto it = model.begin();
-  for (uint32_t r = index.First(); r != 0; ++it) {
-    walked.push_back(r);
-    r = index.Next(it->first, r);
-  }
-  EXPECT_EQ(walked, forward);
-  EXPECT_EQ(index.Last(), model.rbegin()->second);
-  EXPECT_EQ(index.Previous(model.rbegin()->first, model.rbegin()->second),
-            std::next(model.rbegin())->second);
-  for (std::string prefix : {"ab", "b", "dd", "ac", "e"}) {
-    uint32_t want = 0;
-    for (const auto& [key, r] : model) {
-      if (key.compare(0, prefix.size(), prefix) == 0) {
-        want = r;
-        break;
+    // Byte order, as the index has it: std::string compares bytes unsigned.
+    if (in_order) std::sort(keys.begin(), keys.end());
+    std::vector<char> initial;
+    for (uint32_t r = 1; r <= keys.size(); ++r) {
+      initial.insert(initial.end(), keys[r - 1].begin(), keys[r - 1].end());
+      model.insert({keys[r - 1], r});
+    }
+    index.Build(initial);
+    for (int step = 0; step < 4000; ++step) {
+      if (random() % 2 == 0 && !model.empty()) {
+        auto it = model.begin();
+        std::advance(it, random() % model.size());
+        index.Remove(it->first, it->second);
+        model.erase(it);
+      } else {
+        std::string key = {'a', static_cast<char>('a' + random() % 4), 'x'};
+        uint32_t r = 5000 + static_cast<uint32_t>(step);
+        index.Insert(key, r);
+        model.insert({key, r});
       }
     }
-    EXPECT_EQ(index.SeekPrefix(prefix), want) << prefix;
+    ASSERT_EQ(index.size(), model.size());
+    std::vector<uint32_t> forward;
+    for (const auto& [key, r] : model) forward.push_back(r);
+    std::vector<uint32_t> walked;
+    auto it = model.begin();
+    for (uint32_t r = index.First(); r != 0; ++it) {
+      walked.push_back(r);
+      r = index.Next(it->first, r);
+    }
+    EXPECT_EQ(walked, forward);
+    EXPECT_EQ(index.Last(), model.rbegin()->second);
+    EXPECT_EQ(index.Previous(model.rbegin()->first, model.rbegin()->second),
+              std::next(model.rbegin())->second);
+    for (std::string prefix : {"ab", "b", "dd", "ac", "e"}) {
+      uint32_t want = 0;
+      for (const auto& [key, r] : model) {
+        if (key.compare(0, prefix.size(), prefix) == 0) {
+          want = r;
+          break;
+        }
+      }
+      EXPECT_EQ(index.SeekPrefix(prefix), want) << prefix;
+    }
   }
 }
 

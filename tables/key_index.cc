@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace vellorin {
 namespace {
@@ -22,6 +23,32 @@ struct SortItem {
   uint32_t recno;
 };
 
+// Keys of at most 8 bytes are whole in their prefix: a stable radix sort
+// on it, one pass per byte that differs between them, keeps equal keys in
+// record order without a comparison.
+void SortByPrefix(std::vector<SortItem>& items) {
+  std::vector<SortItem> sorted(items.size());
+  for (int shift = 0; shift < 64; shift += 8) {
+    size_t place[256] = {};
+    for (const SortItem& item : items) ++place[(item.prefix >> shift) & 0xFF];
+    if (items.empty() || place[(items[0].prefix >> shift) & 0xFF] == items.size()) continue;
+    size_t at = 0;
+    for (size_t& p : place) at += std::exchange(p, at);
+    for (const SortItem& item : items) sorted[place[(item.prefix >> shift) & 0xFF]++] = item;
+    items.swap(sorted);
+  }
+}
+
+// Whether the keys are in order already (a table written in key order):
+// then the entries need no sort.
+bool InOrder(const std::vector<char>& keys, uint32_t count, uint32_t width) {
+  for (uint32_t r = 1; r < count; ++r) {
+    const char* key = keys.data() + size_t{r} * width;
+    if (std::memcmp(key - width, key, width) > 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void KeyIndex::Build(std::vector<char> keys) {
@@ -29,21 +56,35 @@ void KeyIndex::Build(std::vector<char> keys) {
   chunks_.clear();
   const uint32_t count = width_ == 0 ? 0 : static_cast<uint32_t>(keys.size() / width_);
   size_ = count;
+  if (InOrder(keys, count, width_)) {
+    for (uint32_t i = 0; i < count; i += kChunk) {
+      auto chunk = std::make_unique<Chunk>();
+      const uint32_t n = std::min(kChunk, count - i);
+      chunk->keys.assign(keys.begin() + static_cast<std::ptrdiff_t>(size_t{i} * width_),
+                         keys.begin() + static_cast<std::ptrdiff_t>(size_t{i + n} * width_));
+      chunk->recnos.resize(n);
+      for (uint32_t s = 0; s < n; ++s) chunk->recnos[s] = i + s + 1;
+      chunks_.push_back(std::move(chunk));
+    }
+    return;
+  }
   std::vector<SortItem> items(count);
   for (uint32_t r = 0; r < count; ++r) {
     items[r] = {Prefix(keys.data() + size_t{r} * width_, width_), r + 1};
   }
   const uint32_t rest = width_ > 8 ? width_ - 8 : 0;
   const char* base = keys.data();
-  std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    if (rest > 0) {
+  if (rest == 0) {
+    SortByPrefix(items);
+  } else {
+    std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
+      if (a.prefix != b.prefix) return a.prefix < b.prefix;
       int c = std::memcmp(base + size_t{a.recno - 1} * width_ + 8,
                           base + size_t{b.recno - 1} * width_ + 8, rest);
       if (c != 0) return c < 0;
-    }
-    return a.recno < b.recno;
-  });
+      return a.recno < b.recno;
+    });
+  }
   for (uint32_t i = 0; i < count; i += kChunk) {
     auto chunk = std::make_unique<Chunk>();
     const uint32_t n = std::min(kChunk, count - i);

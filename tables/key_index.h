@@ -49,6 +49,15 @@ class KeyIndex {
   // The first entry whose key begins with `prefix` (at most key_width()).
   uint32_t SeekPrefix(std::string_view prefix, Place* place = nullptr) const;
 
+  // Calls `visit(key, recno)` for every entry in key order; `key` points
+  // at key_width() bytes.
+  template <typename Visit>
+  void ForEach(Visit&& visit) const {
+    for (const auto& c : chunks_) {
+      for (uint32_t s = 0; s < c->size(); ++s) visit(KeyAt(*c, s), c->recnos[s]);
+    }
+  }
+
   // Calls `sink(bytes)` with the entries in order, each as the key followed
   // by the record number (4 bytes, little-endian), in pieces of about 1 MB.
   template <typename Sink>

@@ -166,6 +166,14 @@ void RecordStore::Flush() {
   dirty_lo_ = dirty_hi_ = 0;
 }
 
+void RecordStore::WriteRun(uint32_t recno, const char* records, uint32_t count) {
+  Flush();
+  if (failed_ || count == 0 || WriteFirstFailed()) return;
+  if (int rc = file_.WriteAt(OffsetOf(recno), records, size_t{count} * record_length_)) {
+    WriteFailed(rc);
+  }
+}
+
 // The failure is reported with the store already in its final state: the
 // report may not return ("Quit" unwinds), and a later flush must find
 // nothing to write.

@@ -58,6 +58,10 @@ class RecordStore {
   void MarkDeleted(uint32_t recno);
   // Writes whatever the window holds that the file does not.
   void Flush();
+  // Writes `count` whole records from `recno` on straight from `records`,
+  // after the pending changes: records the window does not hold, appended
+  // many at a time. Fails as the store's own writes do.
+  void WriteRun(uint32_t recno, const char* records, uint32_t count);
   // Forgets the window without writing it (the file was rewritten below).
   void Drop();
   // `write` runs before each write of the store's and returns 0 or a

@@ -130,6 +130,25 @@ class Table {
   // Lays bytes over all fields from the first on, as fixed-width text.
   void PutData(std::string_view bytes);
 
+  // --- runs of whole records, past the record buffer ---
+  // Calls `visit(first, records, count)` for the records from `first` to
+  // `last` in record-number order, some thousands at a time, back to back,
+  // each whole (deletion flag first) as the file holds it once pending
+  // changes are written; a record the file lacks reads as blanks. Where
+  // the file can be mapped the records are a view of it, so a walk over a
+  // large table neither copies it nor holds it in memory. The position
+  // stays. A visitor may change records it has been given; later records
+  // may or may not show such changes.
+  void ScanRecords(int64_t first, int64_t last,
+                   const std::function<void(int64_t, const char*, size_t)>& visit);
+  // Appends whole records (deletion flag first, RecordLength() bytes each)
+  // after the last one and writes them at once; their keys enter the open
+  // index. For tables without memo fields. Leaves the phantom record
+  // current.
+  void AppendRecords(std::string_view records);
+  // The open index, its key expression and entries; nullptr without one.
+  const IndexFile* OpenIndex() const { return index_.get(); }
+
   // --- walks ---
   // From the top in the current order, runs `action` on each record for
   // which `condition` holds (every record without one); ends at the phantom.

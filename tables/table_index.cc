@@ -82,7 +82,10 @@ std::unique_ptr<IndexFile> Table::BuildIndex(std::string name, std::unique_ptr<F
   }
   std::vector<char> keys;
   keys.reserve(size_t{Count32()} * index->keys().key_width());
-  for (uint32_t r = 1; r <= Count32(); ++r) index->AppendKeyOf(store_->Peek(r, Count32()), &keys);
+  const uint32_t length = layout_.record_length;
+  ScanRecords(1, count_, [&](int64_t, const char* records, size_t n) {
+    for (size_t i = 0; i < n; ++i) index->AppendKeyOf(records + i * length, &keys);
+  });
   index->keys().Build(std::move(keys));
   return index;
 }

@@ -92,6 +92,22 @@ void CopyRecords(WorkAreas& areas, std::string name, const std::function<bool()>
   for (int f = 0; f < source->FieldCount(); ++f) {
     if (source->Field(f).type == 'M') memos.push_back(f);
   }
+  if (!condition && memos.empty() && !source->Indexed()) {
+    // Every record as it is, in record order: whole runs at a time.
+    const size_t length = source->RecordLength();
+    source->ScanRecords(1, source->RecCount(), [&](int64_t, const char* records, size_t n) {
+      target.AppendRecords(std::string_view(records, n * length));
+    });
+    // Where the walk below leaves it.
+    if (source->RecCount() == 0) {
+      source->GoTop();
+    } else {
+      source->GoBottom();
+      source->Skip(1);
+    }
+    areas.Close(spare);
+    return;
+  }
   for (source->GoTop(); !source->Eof(); source->Skip(1)) {
     if (condition && !condition()) continue;
     target.Append();
@@ -215,35 +231,56 @@ uint64_t AppendTextSize(TableEnv& env, File& file, const std::string& file_name,
 
 namespace {
 
-// The delimited form of one record.
-void AppendDelimited(Table& t, std::string* out) {
-  bool first = true;
-  for (int f = 0; f < t.FieldCount(); ++f) {
-    const FieldDef& field = t.Field(f);
-    if (field.type == 'M') continue;
-    if (!first) *out += ',';
-    first = false;
-    std::string_view raw = t.Raw(f);
-    if (field.type == 'C') {
-      const size_t end = raw.find_last_not_of(' ');
-      *out += '"';
-      if (end != std::string_view::npos) out->append(raw.substr(0, end + 1));
-      *out += '"';
-      continue;
-    }
-    const size_t start = raw.find_first_not_of(' ');
-    if (start != std::string_view::npos) {
-      out->append(raw.substr(start));
-    } else {
-      *out += '0';  // never written
-      if (field.decimals > 0) {
-        *out += '.';
-        out->append(static_cast<size_t>(field.decimals), '0');
-      }
+// The delimited form of the records of one table, worked out once for
+// its fields and then laid out from each record's bytes.
+class DelimitedLayout {
+ public:
+  explicit DelimitedLayout(const Table& t) {
+    uint32_t offset = 1;  // past the deletion flag
+    for (const FieldDef& field : t.Fields()) {
+      const auto width = static_cast<uint32_t>(field.width);
+      if (field.type != 'M') fields_.push_back({field.type, offset, width, field.decimals});
+      offset += width;
     }
   }
-  *out += "\r\n";
-}
+
+  void Append(const char* record, std::string* out) const {
+    bool first = true;
+    for (const Field& field : fields_) {
+      if (!first) *out += ',';
+      first = false;
+      const char* raw = record + field.offset;
+      if (field.type == 'C') {
+        uint32_t end = field.width;
+        while (end > 0 && raw[end - 1] == ' ') --end;
+        *out += '"';
+        out->append(raw, end);
+        *out += '"';
+        continue;
+      }
+      uint32_t start = 0;
+      while (start < field.width && raw[start] == ' ') ++start;
+      if (start < field.width) {
+        out->append(raw + start, field.width - start);
+      } else {
+        *out += '0';  // never written
+        if (field.decimals > 0) {
+          *out += '.';
+          out->append(static_cast<size_t>(field.decimals), '0');
+        }
+      }
+    }
+    *out += "\r\n";
+  }
+
+ private:
+  struct Field {
+    char type;
+    uint32_t offset, width;
+    int decimals;
+  };
+  std::vector<Field> fields_;
+};
 
 }  // namespace
 
@@ -269,9 +306,10 @@ void CopyToDelimited(WorkAreas& areas, const std::string& file_name) {
     at += buffer.size();
     buffer.clear();
   };
+  const DelimitedLayout layout(*source);
   for (source->GoTop(); !source->Eof(); source->Skip(1)) {
     if (source->Deleted()) continue;
-    AppendDelimited(*source, &buffer);
+    layout.Append(source->Record().data(), &buffer);
     wrote = true;
     if (buffer.size() >= kTextBlock) drain();
   }

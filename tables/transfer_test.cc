@@ -154,6 +154,23 @@ TEST_F(TransferTest, CopyRecordsFollowsOrderAndKeepsMarks) {
   EXPECT_EQ(Bytes("all.dbf").substr(header), " a        1*b        2 c        3\x1A");
 }
 
+TEST_F(TransferTest, CopyRecordsOfAWholeTableInRecordOrder) {
+  Table& src = Source({{"c", 3}, {"a", 1}, {"b", 2}});
+  src.GoTo(2);
+  src.Delete();  // still pending: the copy has it
+  CopyRecords(areas_, "all");
+  EXPECT_TRUE(src.Eof());
+  EXPECT_FALSE(src.Bof());
+  EXPECT_EQ(src.RecNo(), 4);
+  const size_t header = 32 + 64 + 2;
+  EXPECT_EQ(Bytes("all.dbf").substr(4, 1), "\x03");
+  EXPECT_EQ(Bytes("all.dbf").substr(header), " c        3*a        1 b        2\x1A");
+  Table& empty = Source({});
+  CopyRecords(areas_, "none");
+  EXPECT_TRUE(empty.Eof());
+  EXPECT_EQ(Bytes("none.dbf").substr(header), "\x1A");
+}
+
 TEST_F(TransferTest, CopyRecordsCarriesMemoTexts) {
   ASSERT_TRUE(areas_.Create("m", {{"T", 'M', 0}}, true));
   Table& src = *areas_.Current();
