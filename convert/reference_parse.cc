@@ -37,15 +37,7 @@ std::string_view DropNumberSuffix(std::string_view candidate) {
 }  // namespace
 
 std::string_view TrimEnd(std::string_view text) {
-  // Stored fields are mostly blanks at the end: skip them eight at a time.
-  constexpr std::string_view kEightBlanks = "        ";
-  size_t end = text.size();
-  while (end >= kEightBlanks.size() &&
-         text.substr(end - kEightBlanks.size(), kEightBlanks.size()) == kEightBlanks) {
-    end -= kEightBlanks.size();
-  }
-  while (end > 0 && text[end - 1] == ' ') --end;
-  return text.substr(0, end);
+  return text.substr(0, LengthWithoutTrailingBlanks(text));
 }
 
 std::string_view TrimBoth(std::string_view text) {

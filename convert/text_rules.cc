@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-
+#include <cstring>
 
 namespace vellorin {
 namespace {
@@ -143,19 +143,38 @@ bool Contains(std::string_view needle, std::string_view haystack) {
   return !needle.empty() && haystack.find(needle) != std::string_view::npos;
 }
 
-bool Filled(std::string_view text) { return TextGreater(Trim(text), " "); }
+bool Filled(std::string_view text) {
+  return TextGreater(text.substr(0, LengthWithoutTrailingBlanks(text)), " ");
+}
+
+size_t LengthWithoutTrailingBlanks(std::string_view text) {
+  // Stored fields mostly end in long runs of blanks: skip them eight at a
+  // time.
+  constexpr uint64_t kEightBlanks = 0x2020202020202020u;
+  size_t end = text.size();
+  while (end >= sizeof kEightBlanks) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + end - sizeof word, sizeof word);
+    if (word != kEightBlanks) break;
+    end -= sizeof word;
+  }
+  while (end > 0 && text[end - 1] == ' ') --end;
+  return end;
+}
 
 // --- Text functions ---
 
+// A one-byte needle, the common case, is looked for byte by byte rather
+// than compared as a text at every position.
 int64_t At(std::string_view needle, std::string_view text) {
   if (needle.empty()) return 0;
-  const size_t at = text.find(needle);
+  const size_t at = needle.size() == 1 ? text.find(needle[0]) : text.find(needle);
   return at == std::string_view::npos ? 0 : static_cast<int64_t>(at) + 1;
 }
 
 int64_t Rat(std::string_view needle, std::string_view text) {
   if (needle.empty()) return 0;
-  const size_t at = text.rfind(needle);
+  const size_t at = needle.size() == 1 ? text.rfind(needle[0]) : text.rfind(needle);
   return at == std::string_view::npos ? 0 : static_cast<int64_t>(at) + 1;
 }
 
@@ -191,9 +210,7 @@ std::string LTrim(std::string_view text) {
 }
 
 std::string Trim(std::string_view text) {
-  size_t end = text.size();
-  while (end > 0 && text[end - 1] == ' ') --end;
-  return std::string(text.substr(0, end));
+  return std::string(text.substr(0, LengthWithoutTrailingBlanks(text)));
 }
 
 std::string Upper(std::string_view text) {

@@ -55,6 +55,8 @@ bool Contains(std::string_view needle, std::string_view haystack);
 // A value counts as filled when, trailing blanks removed, it compares
 // greater than a single blank (not empty, first byte above 0x20).
 bool Filled(std::string_view text);
+// The length of the text without its trailing blanks (0x20 only).
+size_t LengthWithoutTrailingBlanks(std::string_view text);
 
 // --- Text functions ---
 int64_t At(std::string_view needle, std::string_view text);   // 0 when none
