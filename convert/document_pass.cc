@@ -40,13 +40,21 @@ constexpr std::array<TagValue, 22> kTagValues = {{
     {"GA ", "GA", false},    {"Z9 ", "Z9", true},    {"U1 ", "U1", true},
     {"U2 ", "U2", true},     {"DI ", "DOI", false},
 }};
+// The tags whose values are read; the walk passes over the other lines
+// without reading them.
+constexpr std::array<std::string_view, kTagValues.size()> kValueTags = [] {
+  std::array<std::string_view, kTagValues.size()> tags{};
+  for (size_t k = 0; k < kTagValues.size(); ++k) tags[k] = kTagValues[k].tag;
+  return tags;
+}();
 // The key is written between RP and NREF.
 constexpr size_t kKeyBefore = 16;
 constexpr std::string_view kReprintTag = "RP ";
 
 class DocumentPass {
  public:
-  DocumentPass(Runtime& rt, Table& data, Table& core) : rt_(rt), line_(rt, data), core_(core) {
+  DocumentPass(Runtime& rt, Table& data, Table& core)
+      : rt_(rt), line_(rt, data, kValueTags), core_(core) {
     key_field_ = core.NeedField("NR");
     for (size_t k = 0; k < kTagValues.size(); ++k) {
       core_fields_[k] = core.NeedField(kTagValues[k].field);

@@ -11,7 +11,9 @@
 #ifndef VELLORIN_CONVERT_LINE_CURSOR_H_
 #define VELLORIN_CONVERT_LINE_CURSOR_H_
 
+#include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,14 +34,17 @@ class LineCursor {
   // `wanted` names the tags whose values the pass reads (continuation
   // lines go with them); empty for a pass that reads every line.
   LineCursor(Runtime& rt, Table& data, std::initializer_list<std::string_view> wanted = {})
+      : LineCursor(rt, data, std::span<const std::string_view>(wanted.begin(), wanted.size())) {}
+  LineCursor(Runtime& rt, Table& data, std::span<const std::string_view> wanted)
       : rt_(rt),
         data_(data),
         value_(data.NeedField("DATA")),
         tag_(data.NeedField("FIELDN")),
         tags_(rt.line_tags().Describe(data.RecCount()) ? &rt.line_tags() : nullptr),
-        wanted_(wanted),
         count_(data.RecCount()),
-        recno_(data.RecNo()) {}
+        recno_(data.RecNo()) {
+    for (std::string_view w : wanted) wanted_.push_back(TagCode(w));
+  }
 
   std::string_view Tag() const {
     if (tags_ == nullptr) return data_.Raw(tag_);
@@ -99,6 +104,9 @@ class LineCursor {
  private:
   // Reads at most this many lines at a time.
   static constexpr int64_t kMostLines = 4096;
+  // A read goes on over at most this many lines that the pass does not
+  // want: reading them costs less than a read of its own.
+  static constexpr int64_t kMostSkipped = 8;
 
   // Whether the pre-processing broke the current line. Without the load's
   // notes (a table it did not make whole, or a line file it did not read
@@ -120,21 +128,29 @@ class LineCursor {
     return false;
   }
 
+  // Whether the pass reads the lines of a tag (not a continuation line's).
   bool Wanted(std::string_view tag) const {
-    if (wanted_.empty() || tag.starts_with(' ')) return true;
-    for (std::string_view w : wanted_) {
-      if (tag == w) return true;
+    if (wanted_.empty()) return true;
+    const uint32_t code = TagCode(tag);
+    for (uint32_t w : wanted_) {
+      if (code == w) return true;
     }
     return false;
   }
 
   // Makes the current line the table's record. A line not read yet comes
-  // with the run of lines after it that the pass wants, in one read.
+  // with the lines after it that the pass wants, in one read, as long as
+  // no more than a few lines it does not want lie between them. A
+  // continuation line is wanted with the tag it continues.
   void Visit() {
     if (recno_ <= count_ && !data_.Holds(recno_)) {
       int64_t last = recno_;
-      while (last < count_ && last - recno_ + 1 < kMostLines && Wanted(tags_->At(last + 1))) {
-        ++last;
+      bool wanted = true;  // the group of the line the walk stands on
+      for (int64_t next = last + 1; next <= count_ && next - recno_ < kMostLines; ++next) {
+        if (next - last > kMostSkipped) break;
+        const std::string_view tag = tags_->At(next);
+        if (!tag.starts_with(' ')) wanted = Wanted(tag);
+        if (wanted) last = next;
       }
       data_.Prefetch(recno_, last - recno_ + 1);
     }
@@ -146,7 +162,7 @@ class LineCursor {
   int value_;
   int tag_;
   const LineTags* tags_;  // null when they do not describe the table
-  std::vector<std::string_view> wanted_;
+  std::vector<uint32_t> wanted_;  // the codes of the tags the pass reads
   int64_t count_;
   int64_t recno_;  // the current line, when the tags are used
 };

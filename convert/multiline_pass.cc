@@ -63,6 +63,14 @@ constexpr std::array<GroupRule, 13> kRules = {{
     {"EM ", Join::kName, "", "", kEmArea},
 }};
 
+// The tags whose lines are read; the walk passes over the other lines
+// without reading them.
+constexpr std::array<std::string_view, kRules.size()> kGroupTags = [] {
+  std::array<std::string_view, kRules.size()> tags{};
+  for (size_t k = 0; k < kRules.size(); ++k) tags[k] = kRules[k].tag;
+  return tags;
+}();
+
 // One of au, af and em with its fields; `table` is null when it could
 // not be opened.
 struct NameTable {
@@ -73,7 +81,8 @@ struct NameTable {
 
 class MultiLineWalk {
  public:
-  MultiLineWalk(Runtime& rt, Table& data, Table& core) : rt_(rt), line_(rt, data), core_(core) {
+  MultiLineWalk(Runtime& rt, Table& data, Table& core)
+      : rt_(rt), line_(rt, data, kGroupTags), core_(core) {
     key_field_ = core.NeedField("NR");
     for (size_t k = 0; k < kRules.size(); ++k) {
       const GroupRule& rule = kRules[k];
