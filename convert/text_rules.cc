@@ -35,6 +35,12 @@ bool IsLeadingSpace(char c) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Whole values (counts, years, cells) skip the decimal rounding: they are
+// exact, and the tables write millions of them.
+bool IsWholeBelowLimit(double value) {
+  return std::fabs(value) < 1e15 && value == std::trunc(value);
+}
+
 // Adds one unit to the last digit of a decimal digit string; returns true
 // when the carry runs out of the leftmost digit.
 bool IncrementDigits(std::string& digits) {
@@ -259,19 +265,9 @@ std::string FormatNumber(double value, int width, int decimals,
     return std::string(static_cast<size_t>(width), '*');
   };
   if (!std::isfinite(value)) return stars();
-  // Whole values (counts, years, cells) skip the decimal rounding: they are
-  // exact, and the tables write millions of them.
-  if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits,
-                                   static_cast<int64_t>(value)).ptr;
-    const size_t len = static_cast<size_t>(end - digits) +
-                       (decimals > 0 ? static_cast<size_t>(decimals) + 1 : 0);
-    if (len > static_cast<size_t>(width)) return stars();
-    if (overflow != nullptr) *overflow = false;
-    std::string text(static_cast<size_t>(width) - len, ' ');
-    text.append(digits, end);
-    if (decimals > 0) text += "." + std::string(static_cast<size_t>(decimals), '0');
+  if (IsWholeBelowLimit(value)) {
+    std::string text(static_cast<size_t>(width), ' ');
+    FormatWholeNumber(value, width, decimals, text.data(), overflow);
     return text;
   }
   std::string int_part;
@@ -287,6 +283,33 @@ std::string FormatNumber(double value, int width, int decimals,
   if (text.size() > static_cast<size_t>(width)) return stars();
   if (overflow != nullptr) *overflow = false;
   return std::string(static_cast<size_t>(width) - text.size(), ' ') + text;
+}
+
+bool FormatWholeNumber(double value, int width, int decimals, char* out,
+                       bool* overflow) {
+  if (!IsWholeBelowLimit(value)) return false;
+  if (width < 0) width = 0;
+  if (decimals < 0) decimals = 0;
+  const auto w = static_cast<size_t>(width);
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits,
+                                 static_cast<int64_t>(value)).ptr;
+  const auto d = static_cast<size_t>(decimals);
+  const size_t n = static_cast<size_t>(end - digits);
+  const size_t len = n + (d > 0 ? d + 1 : 0);
+  if (len > w) {
+    std::memset(out, '*', w);
+    if (overflow != nullptr) *overflow = true;
+    return true;
+  }
+  if (overflow != nullptr) *overflow = false;
+  std::memset(out, ' ', w - len);
+  std::memcpy(out + (w - len), digits, n);
+  if (d > 0) {
+    out[w - d - 1] = '.';
+    std::memset(out + (w - d), '0', d);
+  }
+  return true;
 }
 
 std::string Str(const Number& n) {

@@ -84,6 +84,11 @@ std::string Str(const Number& n, int width, int decimals);
 // width when it does not fit (then *overflow, when given, becomes true).
 std::string FormatNumber(double value, int width, int decimals,
                          bool* overflow = nullptr);
+// FormatNumber's text for a whole value below 10^15 in magnitude, laid
+// into the `width` bytes at `out` without a string of its own; false, with
+// nothing written, for any other value.
+bool FormatWholeNumber(double value, int width, int decimals, char* out,
+                       bool* overflow);
 
 // --- Text to number ---
 Number Val(std::string_view text);

@@ -119,6 +119,23 @@ void RecordStore::Write(uint32_t recno, const char* record) {
   if (dirty_count_ >= flush_records_) Flush();
 }
 
+char* RecordStore::AppendInPlace(uint32_t recno) {
+  // Only where Write() would join the record to the window without a
+  // flush, so that the writes to the file stay the same.
+  const uint32_t room = whole_ ? whole_records_ : window_records_;
+  if (recno != start_ + count_ || count_ >= room) return nullptr;
+  Reserve(count_ + 1);
+  char* slot = Slot(count_);
+  ++count_;
+  std::memset(slot, ' ', record_length_);
+  return slot;
+}
+
+void RecordStore::Commit(uint32_t recno) {
+  MarkDirty(recno - start_);
+  if (dirty_count_ >= flush_records_) Flush();
+}
+
 void RecordStore::MarkDeleted(uint32_t recno) {
   if (Holds(recno)) {
     *Slot(recno - start_) = '*';

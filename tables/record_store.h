@@ -53,6 +53,14 @@ class RecordStore {
   void Prefetch(uint32_t first, uint32_t count);
   // Stores a whole record; it reaches the file at the latest at Flush().
   void Write(uint32_t recno, const char* record);
+  // A blank record `recno` in the window, right after its last one, for
+  // the caller to fill in place and hand in with Commit() before any other
+  // call on the store; nullptr when the window has no room for it without
+  // a write (the caller then gives the record to Write()). The window
+  // counts it from here on; it is written only once committed.
+  char* AppendInPlace(uint32_t recno);
+  // The record AppendInPlace() gave out is whole: as Write() with its bytes.
+  void Commit(uint32_t recno);
   // Sets the deletion flag of a record without reading it: in the window
   // when the record is there, else as a one-byte write at the next Flush().
   void MarkDeleted(uint32_t recno);

@@ -215,9 +215,11 @@ class Table {
   int64_t recno_ = 1;
   bool eof_ = true, bof_ = true, found_ = false;
   // The current record: the store's bytes while it is only read (no copy
-  // for a walk), record_ once it is changed, appended or the phantom.
+  // for a walk), record_ once it is changed, appended or the phantom; an
+  // appended record is mostly built in the store, at in_place_.
   const char* cur_ = nullptr;
   std::string record_;       // the current record's own copy
+  char* in_place_ = nullptr;  // the appended record in the store, until flushed
   std::string index_key_;    // its key as the index holds it
   KeyIndex::Place index_place_;  // where it stands in the index
   bool dirty_ = false;       // record_ differs from the file

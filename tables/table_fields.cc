@@ -72,8 +72,10 @@ void Table::PutRaw(int f, std::string_view bytes) {
   const size_t n = std::min(width, bytes.size());
   // A field given the bytes it holds leaves the record as it is: a stage
   // that writes every record again with the same values writes nothing.
+  // A record that is to be written anyway (an appended one above all)
+  // needs no such look.
   const char* now = cur_ + layout_.offsets[f];
-  if ((n == 0 || std::memcmp(now, bytes.data(), n) == 0) &&
+  if (!dirty_ && (n == 0 || std::memcmp(now, bytes.data(), n) == 0) &&
       std::all_of(now + n, now + width, [](char c) { return c == ' '; })) {
     return;
   }
@@ -110,7 +112,14 @@ void Table::Put(int f, const Number& number) {
     return;
   }
   bool overflow = false;
-  PutRaw(f, FormatNumber(number.value(), field.width, field.decimals, &overflow));
+  char whole[32];
+  const double value = number.value();
+  if (field.width <= static_cast<int>(sizeof whole) &&
+      FormatWholeNumber(value, field.width, field.decimals, whole, &overflow)) {
+    PutRaw(f, std::string_view(whole, static_cast<size_t>(field.width)));
+  } else {
+    PutRaw(f, FormatNumber(value, field.width, field.decimals, &overflow));
+  }
   if (overflow) {
     env_.sink.Raise(NamedFailure("DBFNTX", kDataWidthFailure, kDataWidth, field.name, false,
                                  true));

@@ -7,6 +7,7 @@
 namespace vellorin {
 
 char* Table::Own() {
+  if (in_place_ != nullptr) return in_place_;
   if (cur_ != record_.data()) {
     record_.assign(cur_, layout_.record_length);
     cur_ = record_.data();
@@ -16,9 +17,14 @@ char* Table::Own() {
 
 void Table::FlushRecord() {
   if (!dirty_) return;
-  store_->Write(static_cast<uint32_t>(recno_), record_.data());
+  if (in_place_ != nullptr) {
+    store_->Commit(static_cast<uint32_t>(recno_));
+    in_place_ = nullptr;
+  } else {
+    store_->Write(static_cast<uint32_t>(recno_), record_.data());
+  }
   if (index_ != nullptr) {
-    std::string key = index_->KeyOf(record_.data());
+    std::string key = index_->KeyOf(cur_);
     if (appended_) {
       index_->keys().Insert(key, static_cast<uint32_t>(recno_));
       index_->MarkChanged();
@@ -150,8 +156,14 @@ void Table::Append() {
   FlushRecord();
   ++count_;
   recno_ = count_;
-  record_.assign(layout_.record_length, ' ');
-  cur_ = record_.data();
+  // The new record is built where the store keeps it, when it can be.
+  in_place_ = store_->AppendInPlace(Count32());
+  if (in_place_ != nullptr) {
+    cur_ = in_place_;
+  } else {
+    record_.assign(layout_.record_length, ' ');
+    cur_ = record_.data();
+  }
   eof_ = bof_ = found_ = false;
   dirty_ = true;
   appended_ = true;
