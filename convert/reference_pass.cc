@@ -101,7 +101,9 @@ class ReferenceWalk {
       rt_.At();
       cr_.Append();
       cr_.Put(cr_field_, stored);
-      Stored(Upper(Left(JournalCandidate(split.text), kStoredJournal)), kStoredJournal, journal_);
+      journal_.assign(Left(JournalCandidate(split.text), kStoredJournal));
+      MakeUpper(journal_);
+      journal_.resize(kStoredJournal, ' ');
       cr_.Put(journal_field_, CutAtThreeBlanks(journal_));
       cr_.Put(key_field_, std::string_view(key_));
       cr_.Put(doi_field_, Left(split.doi, kStoredText));

@@ -5,6 +5,7 @@
 #include "convert/text_rules.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -154,14 +155,30 @@ bool Filled(std::string_view text) {
 }
 
 size_t LengthWithoutTrailingBlanks(std::string_view text) {
-  // Stored fields mostly end in long runs of blanks: skip them eight at a
-  // time.
+  // Stored fields mostly end in long runs of blanks: skip them 32, then
+  // eight at a time.
   constexpr uint64_t kEightBlanks = 0x2020202020202020u;
   size_t end = text.size();
+  while (end >= 4 * sizeof kEightBlanks) {
+    uint64_t words[4];
+    std::memcpy(words, text.data() + end - sizeof words, sizeof words);
+    if (((words[0] ^ kEightBlanks) | (words[1] ^ kEightBlanks) | (words[2] ^ kEightBlanks) |
+         (words[3] ^ kEightBlanks)) != 0) {
+      break;
+    }
+    end -= sizeof words;
+  }
   while (end >= sizeof kEightBlanks) {
     uint64_t word;
     std::memcpy(&word, text.data() + end - sizeof word, sizeof word);
-    if (word != kEightBlanks) break;
+    const uint64_t other = word ^ kEightBlanks;  // non-zero bytes are no blanks
+    if (other != 0) {
+      if constexpr (std::endian::native == std::endian::little) {
+        // The word's last byte in the text is its highest.
+        return end - static_cast<size_t>(std::countl_zero(other)) / 8;
+      }
+      break;
+    }
     end -= sizeof word;
   }
   while (end > 0 && text[end - 1] == ' ') --end;
@@ -221,10 +238,14 @@ std::string Trim(std::string_view text) {
 
 std::string Upper(std::string_view text) {
   std::string out(text);
-  for (char& c : out) {
+  MakeUpper(out);
+  return out;
+}
+
+void MakeUpper(std::string& text) {
+  for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  return out;
 }
 
 std::string Lower(std::string_view text) {
@@ -329,6 +350,30 @@ std::string Str(const Number& n, int width, int decimals) {
 
 // --- Text to number ---
 
+namespace {
+
+// Whole numbers of up to this many digits are read without the library:
+// they cannot overflow.
+constexpr size_t kExactDigits = 18;
+
+// The form Val gives its value, from the text's length, the columns before
+// the point (`count`) and the decimals the text spreads over.
+Number WithTextForm(Number result, size_t n, size_t count, size_t decimals, bool negative) {
+  const double v = result.value();
+  result.decimals = static_cast<int>(decimals);
+  if (count > 10) {
+    result.int_pos = StandardIntPos(v);
+    return result;
+  }
+  int int_pos = decimals == 0 ? static_cast<int>(n) : static_cast<int>(count);
+  if (int_pos == 0) int_pos = 1;
+  if (negative && v != 0 && int_pos == 1) int_pos = 2;
+  result.int_pos = int_pos;
+  return result;
+}
+
+}  // namespace
+
 Number Val(std::string_view text) {
   const size_t n = text.size();
   size_t k = 0;
@@ -363,6 +408,13 @@ Number Val(std::string_view text) {
   }
 
   Number result;
+  if (!point && int_digits > 0 && int_digits <= kExactDigits) {
+    // The common case, a whole number (a year, a count), read on the spot.
+    int64_t v = 0;
+    for (size_t d = number_start; d < k; ++d) v = v * 10 + (text[d] - '0');
+    result = Number::Whole(negative ? -v : v);
+    return WithTextForm(result, n, count, decimals, negative);
+  }
   const std::string digits(text.substr(number_start, k - number_start));
   if (int_digits + frac_digits == 0) {
     result = point ? Number::WithForm(0.0, 0, 0) : Number::Whole(0);
@@ -379,17 +431,7 @@ Number Val(std::string_view text) {
       result = Number::Whole(negative ? -v : v);
     }
   }
-  const double v = result.value();
-  result.decimals = static_cast<int>(decimals);
-  if (count > 10) {
-    result.int_pos = StandardIntPos(v);
-    return result;
-  }
-  int int_pos = decimals == 0 ? static_cast<int>(n) : static_cast<int>(count);
-  if (int_pos == 0) int_pos = 1;
-  if (negative && v != 0 && int_pos == 1) int_pos = 2;
-  result.int_pos = int_pos;
-  return result;
+  return WithTextForm(result, n, count, decimals, negative);
 }
 
 }  // namespace vellorin

@@ -67,6 +67,7 @@ std::string Substr(std::string_view text, int64_t start, int64_t count);
 std::string LTrim(std::string_view text);  // blanks, TAB, LF, CR
 std::string Trim(std::string_view text);   // trailing blanks only
 std::string Upper(std::string_view text);  // a-z only
+void MakeUpper(std::string& text);         // Upper, in place
 std::string Lower(std::string_view text);  // A-Z only
 std::string StrTran(std::string_view text, std::string_view search,
                     std::string_view replacement);
