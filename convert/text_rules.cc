@@ -197,7 +197,11 @@ int64_t At(std::string_view needle, std::string_view text) {
 
 int64_t Rat(std::string_view needle, std::string_view text) {
   if (needle.empty()) return 0;
-  const size_t at = needle.size() == 1 ? text.rfind(needle[0]) : text.rfind(needle);
+  if (needle.size() == 1) {
+    const void* at = text.empty() ? nullptr : memrchr(text.data(), needle[0], text.size());
+    return at == nullptr ? 0 : static_cast<const char*>(at) - text.data() + 1;
+  }
+  const size_t at = text.rfind(needle);
   return at == std::string_view::npos ? 0 : static_cast<int64_t>(at) + 1;
 }
 

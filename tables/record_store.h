@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "tables/file_system.h"
@@ -76,7 +77,7 @@ class RecordStore {
   uint64_t OffsetOf(uint32_t recno) const {
     return header_length_ + uint64_t{recno - 1} * record_length_;
   }
-  char* Slot(uint32_t slot) { return &window_[size_t{slot} * record_length_]; }
+  char* Slot(uint32_t slot) { return window_.get() + size_t{slot} * record_length_; }
   void Load(uint32_t first, uint32_t count);
   void Reserve(uint32_t records);
   void MarkDirty(uint32_t slot);
@@ -95,7 +96,8 @@ class RecordStore {
   std::function<void(int)> on_write_first_error_;
   bool whole_ = false;  // the window holds every record from 1 on
   uint32_t ahead_ = 1;  // records the next forward read of a walk takes
-  std::vector<char> window_;
+  std::unique_ptr<char[]> window_;
+  size_t window_size_ = 0;  // bytes at window_
   uint32_t start_ = 1;  // first record in the window
   uint32_t count_ = 0;  // records in the window
   std::vector<uint8_t> dirty_;  // per slot: differs from the file
