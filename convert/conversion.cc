@@ -96,6 +96,9 @@ void ReferenceStages(Runtime& rt) {
   rt.At();
   RunReferencePass(rt);
   rt.CloseAll();
+  // No pass over the lines comes after this one: the memory their notes
+  // take goes back before the maps need theirs.
+  rt.line_tags().Clear();
 }
 
 void ClosingStages(Runtime& rt, void (*category_profile)(Runtime&)) {

@@ -1,6 +1,8 @@
-// The walks over the line table read only the lines their pass wants when
-// the load's tags describe the table, and every line otherwise: both ways
-// must give the same tables, byte for byte.
+// The walks over the line table take the lines' values from the line file
+// when the load's tags describe the table and the file is the one the
+// load read, from the lines of data.dbf that the pass wants when only the
+// tags hold, and from every record otherwise: every way must give the
+// same tables, byte for byte.
 #include "convert/line_cursor.h"
 
 #include <gtest/gtest.h>
@@ -41,9 +43,17 @@ std::string ExportWithLongGroups() {
   return text.insert(end, record);
 }
 
+// Where the passes take the lines' values from.
+enum class Source {
+  kLineFile,      // data2.txt
+  kLineFileLost,  // data2.txt until its reads fail, then data.dbf
+  kOtherFile,     // data.dbf: data2.txt is no longer the file the load read
+  kEveryRecord,   // data.dbf record by record: no tags
+};
+
 // The tables of the four passes over the line table, as the conversion
-// runs them; with `keep_tags` false the passes do without the load's tags.
-std::vector<std::string> PassTables(const std::string& export_text, bool keep_tags) {
+// runs them, with the lines' values taken from `source`.
+std::vector<std::string> PassTables(const std::string& export_text, Source source) {
   RuntimeFixture f;
   Runtime& rt = *f.rt;
   f.dir.Write("data.txt", export_text);
@@ -51,7 +61,12 @@ std::vector<std::string> PassTables(const std::string& export_text, bool keep_ta
   Generate(rt);
   LoadLineTable(rt);
   EXPECT_TRUE(rt.line_tags().Describe(rt.areas().At(1)->RecCount()));
-  if (!keep_tags) rt.line_tags().Clear();
+  switch (source) {
+    case Source::kLineFile: break;
+    case Source::kLineFileLost: f.fs.FailReads("data2.txt"); break;
+    case Source::kOtherFile: f.dir.Write("data2.txt", f.dir.Read("data2.txt") + "\r\n"); break;
+    case Source::kEveryRecord: rt.line_tags().Clear(); break;
+  }
   rt.ClearAll();
   RunDocumentPass(rt);
   rt.ClearMemory();
@@ -77,11 +92,15 @@ std::vector<std::string> PassTables(const std::string& export_text, bool keep_ta
   return tables;
 }
 
-TEST(LineCursorTest, PassesGiveTheSameTablesWhetherTheyReadSomeLinesOrAll) {
+TEST(LineCursorTest, PassesGiveTheSameTablesWhereverTheyReadTheLines) {
   const std::string text = ExportWithLongGroups();
-  const std::vector<std::string> some = PassTables(text, true);
-  const std::vector<std::string> all = PassTables(text, false);
-  for (size_t k = 0; k < std::size(kTables); ++k) EXPECT_TRUE(some[k] == all[k]) << kTables[k];
+  const std::vector<std::string> want = PassTables(text, Source::kEveryRecord);
+  for (const Source source : {Source::kLineFile, Source::kLineFileLost, Source::kOtherFile}) {
+    const std::vector<std::string> got = PassTables(text, source);
+    for (size_t k = 0; k < std::size(kTables); ++k) {
+      EXPECT_TRUE(got[k] == want[k]) << kTables[k] << " " << static_cast<int>(source);
+    }
+  }
 }
 
 }  // namespace
