@@ -54,11 +54,10 @@ constexpr std::string_view kReprintTag = "RP ";
 class DocumentPass {
  public:
   DocumentPass(Runtime& rt, Table& data, Table& core)
-      : rt_(rt), line_(rt, data, kValueTags), core_(core) {
+      : rt_(rt), line_(rt, data, kValueTags), core_(core), value_tags_(kValueTags) {
     key_field_ = core.NeedField("NR");
     for (size_t k = 0; k < kTagValues.size(); ++k) {
       core_fields_[k] = core.NeedField(kTagValues[k].field);
-      tag_codes_[k] = TagCode(kTagValues[k].tag);
     }
   }
 
@@ -80,16 +79,15 @@ class DocumentPass {
     for (std::string& value : values_) value.assign(" ");
     while (!line_.Eof() && !AtDocumentStart()) {
       const std::string_view tag = line_.Tag();
-      const uint32_t code = TagCode(tag);
-      for (size_t k = 0; k < kTagValues.size(); ++k) {
-        if (code != tag_codes_[k]) continue;
-        values_[k].clear();
+      const int k = value_tags_.Find(tag);
+      if (k != TagIndex::kNone) {
+        std::string& value = values_[static_cast<size_t>(k)];
+        value.clear();
         if (tag == kReprintTag) {
-          line_.AppendWholeLine(values_[k]);
+          line_.AppendWholeLine(value);
         } else {
-          values_[k].assign(line_.Data());
+          value.assign(line_.Data());
         }
-        break;
       }
       line_.Next();
     }
@@ -116,7 +114,7 @@ class DocumentPass {
   Table& core_;
   int key_field_ = -1;
   std::array<int, kTagValues.size()> core_fields_{};
-  std::array<uint32_t, kTagValues.size()> tag_codes_{};
+  TagIndex value_tags_;  // finds a line's entry in kTagValues
   std::array<std::string, kTagValues.size()> values_;
   std::string key_;
 };

@@ -18,9 +18,12 @@
 #define VELLORIN_CONVERT_LINE_TAGS_H_
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -52,6 +55,44 @@ constexpr uint32_t TagCode(std::string_view tag) {
                               uint32_t{static_cast<unsigned char>(tag[1])} << 8 |
                               uint32_t{static_cast<unsigned char>(tag[2])};
 }
+
+// Where a tag stands in a pass's list of tags, found in a few steps
+// however long the list: the passes look up the tag of every line.
+class TagIndex {
+ public:
+  static constexpr int kNone = -1;
+
+  explicit TagIndex(std::span<const std::string_view> tags) {
+    assert(tags.size() < kSlots);
+    for (size_t k = 0; k < tags.size(); ++k) {
+      const uint32_t code = TagCode(tags[k]);
+      if (Find(code) != kNone) continue;  // the first of equal tags wins
+      size_t slot = Slot(code);
+      while (slots_[slot].index != kNone) slot = (slot + 1) % kSlots;
+      slots_[slot] = {code, static_cast<int>(k)};
+    }
+  }
+
+  // The position of `tag` in the list, or kNone.
+  int Find(std::string_view tag) const { return Find(TagCode(tag)); }
+
+ private:
+  static constexpr size_t kSlots = 256;  // lists are far shorter
+  struct Entry {
+    uint32_t code = 0;
+    int index = kNone;
+  };
+
+  static size_t Slot(uint32_t code) { return (code * 0x9E3779B1u) >> 24; }
+  int Find(uint32_t code) const {
+    for (size_t slot = Slot(code);; slot = (slot + 1) % kSlots) {
+      const Entry& e = slots_[slot];
+      if (e.index == kNone || e.code == code) return e.index;
+    }
+  }
+
+  std::array<Entry, kSlots> slots_{};
+};
 
 class LineTags {
  public:
