@@ -169,6 +169,16 @@ void AppendThenSplit(Runtime& rt, Table& data) {
 
 }  // namespace
 
+[[gnu::noinline]] void LineValue(const char* line, size_t length, char* value) {
+  const size_t n = std::min(length, kLineValueWidth);
+  // Blanks over the whole field first, and then the value: a fill of a
+  // fixed size is a few wide stores, and the copy a call of the library's
+  // (a copy of a bounded length laid out inline is a string instruction,
+  // slow for so few bytes).
+  std::memset(value, ' ', kLineValueWidth);
+  if (n > kLineTagWidth) std::copy_n(line + kLineTagWidth, n - kLineTagWidth, value);
+}
+
 void LoadLineTable(Runtime& rt, size_t read_block) {
   rt.areas().Select(1);
   rt.At();

@@ -39,13 +39,7 @@ inline constexpr size_t kLineTagWidth = 3;
 
 // DATA of a line of `length` bytes, of which the first kLineValueWidth (or
 // all) are at `line`: its bytes after the tag, filled with blanks.
-inline void LineValue(const char* line, size_t length, char* value) {
-  const size_t n = std::min(length, kLineValueWidth);
-  // Blanks over the whole field first: a fill of a fixed size is a few
-  // wide stores, one of the value's length a slow string instruction.
-  std::memset(value, ' ', kLineValueWidth);
-  if (n > kLineTagWidth) std::memcpy(value, line + kLineTagWidth, n - kLineTagWidth);
-}
+void LineValue(const char* line, size_t length, char* value);
 
 // A three-byte tag as one number, so that looking a line's tag up among a
 // pass's tags is a few integer compares.

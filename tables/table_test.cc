@@ -297,6 +297,35 @@ TEST_F(TableFileTest, PackDropsMarkedRecordsAndRebuildsMemo) {
   EXPECT_EQ(dbf.size(), 32u + 64 + 2 + 2 * 14 + 1);
 }
 
+// Memo texts read back in record order, backwards, and right after a text
+// that was stored over the end byte of the one before it was read.
+TEST_F(TableFileTest, MemoTextsReadBackInAnyOrder) {
+  auto t = Make("m", {{"M", 'M', 0}});
+  std::vector<std::string> texts;
+  for (size_t k = 0; k < 300; ++k) {
+    const size_t length = k == 150 ? 600 * 1024 : (k * 97) % 1500 + (k % 7 == 0 ? 511 : 1);
+    texts.push_back(std::string(length, static_cast<char>('a' + k % 26)));
+    t->Append();
+    t->Put(0, std::string_view(texts.back()));
+  }
+  for (size_t k = 0; k < texts.size(); ++k) {
+    t->GoTo(static_cast<int64_t>(k + 1));
+    ASSERT_EQ(t->Text(0), texts[k]) << k;
+  }
+  for (size_t k = texts.size(); k > 0; --k) {
+    t->GoTo(static_cast<int64_t>(k));
+    ASSERT_EQ(t->Text(0), texts[k - 1]) << k;
+  }
+  // A text of 511 bytes ends with an end byte in the next block, which the
+  // next text stores over.
+  t->Append();
+  t->Put(0, std::string_view(std::string(511, 'x')));
+  EXPECT_EQ(t->Text(0), std::string(511, 'x'));
+  t->Append();
+  t->Put(0, std::string_view("after"));
+  EXPECT_EQ(t->Text(0), "after");
+}
+
 TEST_F(TableFileTest, PackingEveryRecordLeavesHeaderAndEndByte) {
   auto t = Make("e", kAuFields);
   for (int i = 0; i < 3; ++i) {
