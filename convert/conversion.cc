@@ -97,8 +97,9 @@ void ReferenceStages(Runtime& rt) {
   RunReferencePass(rt);
   rt.CloseAll();
   // No pass over the lines comes after this one: the memory their notes
-  // take goes back before the maps need theirs.
+  // and core's keys take goes back before the maps need theirs.
   rt.line_tags().Clear();
+  rt.document_keys().Clear();
 }
 
 void ClosingStages(Runtime& rt, void (*category_profile)(Runtime&)) {

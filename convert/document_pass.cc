@@ -59,6 +59,7 @@ class DocumentPass {
     for (size_t k = 0; k < kTagValues.size(); ++k) {
       core_fields_[k] = core.NeedField(kTagValues[k].field);
     }
+    rt.document_keys().Start(core, key_field_);
   }
 
   void Run() {
@@ -99,6 +100,7 @@ class DocumentPass {
       if (k == kKeyBefore) {
         key_.assign("n").append(std::to_string(number));
         core_.Put(key_field_, std::string_view(key_));
+        rt_.document_keys().Add(core_.Raw(key_field_));
       }
       if (kTagValues[k].number) {
         rt_.At();  // a number too wide for its field is raised here

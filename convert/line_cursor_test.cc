@@ -1,8 +1,9 @@
 // The walks over the line table take the lines' values from the line file
 // when the load's tags describe the table and the file is the one the
 // load read, from the lines of data.dbf that the pass wants when only the
-// tags hold, and from every record otherwise: every way must give the
-// same tables, byte for byte.
+// tags hold, and from every record otherwise; and the document keys from
+// the document pass's notes, or from core: every way must give the same
+// tables, byte for byte.
 #include "convert/line_cursor.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ enum class Source {
   kLineFile,      // data2.txt
   kLineFileLost,  // data2.txt until its reads fail, then data.dbf
   kOtherFile,     // data.dbf: data2.txt is no longer the file the load read
-  kEveryRecord,   // data.dbf record by record: no tags
+  kEveryRecord,   // data.dbf record by record: no tags, and core for its keys
 };
 
 // The tables of the four passes over the line table, as the conversion
@@ -69,6 +70,7 @@ std::vector<std::string> PassTables(const std::string& export_text, Source sourc
   }
   rt.ClearAll();
   RunDocumentPass(rt);
+  if (source == Source::kEveryRecord) rt.document_keys().Clear();
   rt.ClearMemory();
   rt.ClearAll();
   RunMultiLinePass(rt);
