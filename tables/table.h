@@ -220,6 +220,7 @@ class Table {
   const char* cur_ = nullptr;
   std::string record_;       // the current record's own copy
   char* in_place_ = nullptr;  // the appended record in the store, until flushed
+  uint64_t blank_fields_ = 0;  // bit f: field f (< 64) is blanks, from Append on
   std::string index_key_;    // its key as the index holds it
   KeyIndex::Place index_place_;  // where it stands in the index
   bool dirty_ = false;       // record_ differs from the file

@@ -81,7 +81,10 @@ void Table::PutRaw(int f, std::string_view bytes) {
   }
   char* at = Own() + layout_.offsets[f];
   std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n), at);
-  std::fill(at + n, at + width, ' ');
+  // A field of a new record that nothing was put in yet is blanks already.
+  const uint64_t bit = f < 64 ? uint64_t{1} << f : 0;
+  if ((blank_fields_ & bit) == 0) std::fill(at + n, at + width, ' ');
+  if (n > 0) blank_fields_ &= ~bit;
   dirty_ = true;
 }
 
@@ -89,6 +92,7 @@ void Table::PutData(std::string_view bytes) {
   if (AtPhantom()) return;
   const size_t width = layout_.record_length - 1;
   const size_t n = std::min(width, bytes.size());
+  blank_fields_ = 0;
   char* at = Own() + 1;
   std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n), at);
   std::fill(at + n, at + width, ' ');

@@ -16,6 +16,7 @@ char* Table::Own() {
 }
 
 void Table::FlushRecord() {
+  blank_fields_ = 0;
   if (!dirty_) return;
   if (in_place_ != nullptr) {
     store_->Commit(static_cast<uint32_t>(recno_));
@@ -164,6 +165,7 @@ void Table::Append() {
     record_.assign(layout_.record_length, ' ');
     cur_ = record_.data();
   }
+  blank_fields_ = ~uint64_t{0};
   eof_ = bof_ = found_ = false;
   dirty_ = true;
   appended_ = true;

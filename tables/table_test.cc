@@ -63,6 +63,22 @@ TEST_F(TableFileTest, AppendedRecordsAndHeaderAfterClose) {
   EXPECT_EQ(file.back(), '\x1A');
 }
 
+// A field of a new record given a shorter value after a longer one, and
+// one given nothing: each holds its last value and blanks.
+TEST_F(TableFileTest, NewRecordFieldsHoldTheirLastValue) {
+  auto t = Make("au", kAuFields);
+  ASSERT_NE(t, nullptr);
+  t->Append();
+  t->Put(1, std::string_view("SMITHSONIAN J"));
+  t->Put(1, std::string_view("SMITH J"));
+  t->Put(0, std::string_view(""));
+  t->Put(2, Number::Whole(1234));
+  t->Put(2, Number::Whole(7));
+  t->Close();
+  EXPECT_EQ(Bytes("au.dbf").substr(130, 93), " " + std::string(8, ' ') + "SMITH J" +
+                                                 std::string(73, ' ') + "   7");
+}
+
 TEST_F(TableFileTest, CoreSchemaHasMemoVersionAndFreshMemoFile) {
   std::vector<FieldDef> core = {{"NR", 'C', 8}, {"TI", 'C', 254}, {"SO", 'C', 154}, {"SE", 'C', 154},
       {"LA", 'C', 10}, {"DT", 'C', 50}, {"AB", 'M', 0}, {"SN", 'C', 15}, {"PU", 'C', 50},
