@@ -98,8 +98,7 @@ class LineLoader {
     const size_t tag = std::min(n, kTagWidth);
     std::memcpy(record + kDataWidth, line, tag);
     std::memset(record + kDataWidth + tag, ' ', kTagWidth - tag);
-    table_.Append();
-    table_.PutData(std::string_view(record, sizeof record));
+    table_.AppendData(std::string_view(record, sizeof record));
     rt_.line_tags().Add(std::string_view(record + kDataWidth, kTagWidth), length);
     rt_.Poll();
   }

@@ -127,7 +127,7 @@ void RecordStore::Write(uint32_t recno, const char* record) {
   if (dirty_count_ >= flush_records_) Flush();
 }
 
-char* RecordStore::AppendInPlace(uint32_t recno) {
+char* RecordStore::AppendInPlace(uint32_t recno, bool blank) {
   // Only where Write() would join the record to the window without a
   // flush, so that the writes to the file stay the same.
   const uint32_t room = whole_ ? whole_records_ : window_records_;
@@ -135,7 +135,7 @@ char* RecordStore::AppendInPlace(uint32_t recno) {
   Reserve(count_ + 1);
   char* slot = Slot(count_);
   ++count_;
-  std::memset(slot, ' ', record_length_);
+  if (blank) std::memset(slot, ' ', record_length_);
   return slot;
 }
 

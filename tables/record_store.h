@@ -58,8 +58,9 @@ class RecordStore {
   // the caller to fill in place and hand in with Commit() before any other
   // call on the store; nullptr when the window has no room for it without
   // a write (the caller then gives the record to Write()). The window
-  // counts it from here on; it is written only once committed.
-  char* AppendInPlace(uint32_t recno);
+  // counts it from here on; it is written only once committed. Without
+  // `blank` its bytes are left for the caller to set, every one.
+  char* AppendInPlace(uint32_t recno, bool blank = true);
   // The record AppendInPlace() gave out is whole: as Write() with its bytes.
   void Commit(uint32_t recno);
   // Sets the deletion flag of a record without reading it: in the window

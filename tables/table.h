@@ -128,6 +128,9 @@ class Table {
   void PutRaw(int f, std::string_view bytes);
   // Lays bytes over all fields from the first on, as fixed-width text.
   void PutData(std::string_view bytes);
+  // Append() and PutData(bytes) in one, without blanking the new record
+  // first.
+  void AppendData(std::string_view bytes);
 
   // --- walks ---
   // From the top in the current order, runs `action` on each record for
@@ -175,6 +178,7 @@ class Table {
   bool AtPhantom() const { return recno_ > count_; }
 
   void FlushRecord();
+  void AppendRecord(bool blank);
   void Load(uint32_t recno);
   void ToPhantom(bool bof);
   void SkipRecordOrder(int64_t n);

@@ -153,12 +153,22 @@ void Table::SkipKeyOrder(int64_t n) {
   }
 }
 
-void Table::Append() {
+void Table::Append() { AppendRecord(true); }
+
+void Table::AppendData(std::string_view bytes) {
+  AppendRecord(false);
+  Own()[0] = ' ';  // not marked; PutData sets every other byte
+  PutData(bytes);
+}
+
+// A new record, current; blanks unless `blank` is false and its bytes
+// are set next, every one.
+void Table::AppendRecord(bool blank) {
   FlushRecord();
   ++count_;
   recno_ = count_;
   // The new record is built where the store keeps it, when it can be.
-  in_place_ = store_->AppendInPlace(Count32());
+  in_place_ = store_->AppendInPlace(Count32(), blank);
   if (in_place_ != nullptr) {
     cur_ = in_place_;
   } else {

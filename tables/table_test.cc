@@ -79,6 +79,29 @@ TEST_F(TableFileTest, NewRecordFieldsHoldTheirLastValue) {
                                                  std::string(73, ' ') + "   7");
 }
 
+// Records appended from bytes, some of them marked, over more than the
+// store keeps at a time: each holds its bytes and blanks, unmarked unless
+// it was marked itself.
+TEST_F(TableFileTest, AppendedDataRecordsHoldTheirBytesAndTheirOwnMark) {
+  auto t = Make("d", {{"A", 'C', 3}, {"B", 'C', 5}});
+  ASSERT_NE(t, nullptr);
+  const int64_t records = 300000;  // several of the store's windows
+  for (int64_t r = 1; r <= records; ++r) {
+    t->AppendData(r % 2 == 0 ? "abcdefgh" : "xy");
+    if (r % 7 == 0) t->Delete();
+  }
+  t->Close();
+  const std::string file = Bytes("d.dbf");
+  const size_t header =
+      static_cast<unsigned char>(file[8]) + 256 * static_cast<unsigned char>(file[9]);
+  ASSERT_EQ(file.size(), header + records * 9 + 1);
+  for (int64_t r = 1; r <= records; ++r) {
+    const std::string want =
+        std::string(r % 7 == 0 ? "*" : " ") + (r % 2 == 0 ? "abcdefgh" : "xy      ");
+    ASSERT_EQ(file.substr(header + (r - 1) * 9, 9), want) << r;
+  }
+}
+
 TEST_F(TableFileTest, CoreSchemaHasMemoVersionAndFreshMemoFile) {
   std::vector<FieldDef> core = {{"NR", 'C', 8}, {"TI", 'C', 254}, {"SO", 'C', 154}, {"SE", 'C', 154},
       {"LA", 'C', 10}, {"DT", 'C', 50}, {"AB", 'M', 0}, {"SN", 'C', 15}, {"PU", 'C', 50},
