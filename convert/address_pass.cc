@@ -56,9 +56,8 @@ class AddressWalk {
   AddressWalk(Runtime& rt, Table& data, Table& core, Table& cs)
       : rt_(rt),
         line_(rt, data, {kAddressTag, kReprintTag}),
-        core_(core),
+        keys_(rt.document_keys(), core, core.NeedField("NR")),
         cs_(cs),
-        core_key_(core.NeedField("NR")),
         cs_key_(cs.NeedField("NR")),
         cs_number_(cs.NeedField("CSNR")),
         cs_text_(cs.NeedField("CS")) {}
@@ -66,12 +65,12 @@ class AddressWalk {
   void Run() {
     line_.Top();
     line_.FindFirstDocument(kDocumentTag);
-    vnr_.assign(core_.Raw(core_key_));
+    vnr_.assign(keys_.Key());
     while (!line_.Eof()) {
       const std::string_view tag = line_.Tag();
       if (tag == kDocumentTag) {
-        core_.Skip();
-        vnr_.assign(core_.Raw(core_key_));
+        keys_.Next();
+        vnr_.assign(keys_.Key());
         line_.Next();
       } else if (tag == kAddressTag) {
         n_ = 1;
@@ -139,9 +138,9 @@ class AddressWalk {
 
   Runtime& rt_;
   LineCursor line_;
-  Table& core_;
+  DocumentKeyWalk keys_;  // core's records, for their keys
   Table& cs_;
-  int core_key_, cs_key_, cs_number_, cs_text_;
+  int cs_key_, cs_number_, cs_text_;
   std::string vnr_;    // the current document's key, as core stores it
   int n_ = 0;          // the number of the current address
   std::string datav_;  // the address being built

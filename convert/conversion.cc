@@ -96,6 +96,10 @@ void ReferenceStages(Runtime& rt) {
   rt.At();
   RunReferencePass(rt);
   rt.CloseAll();
+  // No pass over the lines comes after this one: the memory their notes
+  // and core's keys take goes back before the maps need theirs.
+  rt.line_tags().Clear();
+  rt.document_keys().Clear();
 }
 
 void ClosingStages(Runtime& rt, void (*category_profile)(Runtime&)) {

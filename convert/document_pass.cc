@@ -40,18 +40,26 @@ constexpr std::array<TagValue, 22> kTagValues = {{
     {"GA ", "GA", false},    {"Z9 ", "Z9", true},    {"U1 ", "U1", true},
     {"U2 ", "U2", true},     {"DI ", "DOI", false},
 }};
+// The tags whose values are read; the walk passes over the other lines
+// without reading them.
+constexpr std::array<std::string_view, kTagValues.size()> kValueTags = [] {
+  std::array<std::string_view, kTagValues.size()> tags{};
+  for (size_t k = 0; k < kTagValues.size(); ++k) tags[k] = kTagValues[k].tag;
+  return tags;
+}();
 // The key is written between RP and NREF.
 constexpr size_t kKeyBefore = 16;
 constexpr std::string_view kReprintTag = "RP ";
 
 class DocumentPass {
  public:
-  DocumentPass(Runtime& rt, Table& data, Table& core) : rt_(rt), line_(rt, data), core_(core) {
+  DocumentPass(Runtime& rt, Table& data, Table& core)
+      : rt_(rt), line_(rt, data, kValueTags), core_(core), value_tags_(kValueTags) {
     key_field_ = core.NeedField("NR");
     for (size_t k = 0; k < kTagValues.size(); ++k) {
       core_fields_[k] = core.NeedField(kTagValues[k].field);
-      tag_codes_[k] = TagCode(kTagValues[k].tag);
     }
+    rt.document_keys().Start(core, key_field_);
   }
 
   void Run() {
@@ -72,16 +80,15 @@ class DocumentPass {
     for (std::string& value : values_) value.assign(" ");
     while (!line_.Eof() && !AtDocumentStart()) {
       const std::string_view tag = line_.Tag();
-      const uint32_t code = TagCode(tag);
-      for (size_t k = 0; k < kTagValues.size(); ++k) {
-        if (code != tag_codes_[k]) continue;
-        values_[k].clear();
+      const int k = value_tags_.Find(tag);
+      if (k != TagIndex::kNone) {
+        std::string& value = values_[static_cast<size_t>(k)];
+        value.clear();
         if (tag == kReprintTag) {
-          line_.AppendWholeLine(values_[k]);
+          line_.AppendWholeLine(value);
         } else {
-          values_[k].assign(line_.Data());
+          value.assign(line_.Data());
         }
-        break;
       }
       line_.Next();
     }
@@ -93,6 +100,7 @@ class DocumentPass {
       if (k == kKeyBefore) {
         key_.assign("n").append(std::to_string(number));
         core_.Put(key_field_, std::string_view(key_));
+        rt_.document_keys().Add(core_.Raw(key_field_));
       }
       if (kTagValues[k].number) {
         rt_.At();  // a number too wide for its field is raised here
@@ -108,7 +116,7 @@ class DocumentPass {
   Table& core_;
   int key_field_ = -1;
   std::array<int, kTagValues.size()> core_fields_{};
-  std::array<uint32_t, kTagValues.size()> tag_codes_{};
+  TagIndex value_tags_;  // finds a line's entry in kTagValues
   std::array<std::string, kTagValues.size()> values_;
   std::string key_;
 };

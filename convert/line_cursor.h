@@ -3,15 +3,24 @@
 // for the first document that every pass over the lines begins with, and
 // the rejoining of a line that the pre-processing broke into pieces.
 //
-// When the load's tags describe the table, the tags come from memory and a
-// line's record is read only when its value is asked for, together with
-// the lines around it that the pass will want; so a pass that looks at the
-// values of a few tags reads a small part of data.dbf. Otherwise the walk
-// moves the table record by record.
+// When the load's tags describe the table, the tags come from memory, and
+// a line's value is made from the line file the load read, data2.txt,
+// which holds the same lines in a quarter of data.dbf's bytes and is read
+// in large blocks as the walk goes. Where that file is not the one the
+// load read, or cannot be read, a line's record is read from data.dbf
+// when its value is asked for, together with the lines around it that the
+// pass will want, so a pass that looks at the values of a few tags reads
+// a small part of it. Without the tags the walk moves the table record by
+// record.
 #ifndef VELLORIN_CONVERT_LINE_CURSOR_H_
 #define VELLORIN_CONVERT_LINE_CURSOR_H_
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,9 +29,49 @@
 #include "convert/reference_parse.h"
 #include "convert/runtime.h"
 #include "convert/text_rules.h"
+#include "tables/file_system.h"
 #include "tables/table.h"
 
 namespace vellorin {
+
+// The line file read ahead in large blocks, for a walk that goes forward
+// (stepping back one line at most).
+class LineFileReader {
+ public:
+  // Null when the file cannot be opened or is not `size` bytes long.
+  static std::unique_ptr<LineFileReader> Open(FileSystem& fs, uint64_t size) {
+    std::unique_ptr<File> file;
+    uint64_t have = 0;
+    if (fs.Open(kLineFileName, false, false, &file) != 0 || file->Size(&have) != 0 ||
+        have != size) {
+      return nullptr;
+    }
+    return std::unique_ptr<LineFileReader>(new LineFileReader(std::move(file)));
+  }
+
+  // The `n` bytes at `offset`; null when they cannot be read.
+  const char* Bytes(uint64_t offset, size_t n) {
+    if (offset < start_ || offset + n > start_ + held_) {
+      size_t got = 0;
+      if (file_->ReadAt(offset, block_.data(), block_.size(), &got) != 0) got = 0;
+      start_ = offset;
+      held_ = got;
+      if (n > got) return nullptr;
+    }
+    return block_.data() + (offset - start_);
+  }
+
+ private:
+  static constexpr size_t kBlock = 1u << 20;
+
+  explicit LineFileReader(std::unique_ptr<File> file)
+      : file_(std::move(file)), block_(kBlock) {}
+
+  std::unique_ptr<File> file_;
+  std::vector<char> block_;
+  uint64_t start_ = 0;  // the file offset of block_'s first byte
+  size_t held_ = 0;     // the bytes of the file that block_ holds
+};
 
 class LineCursor {
  public:
@@ -32,20 +81,32 @@ class LineCursor {
   // `wanted` names the tags whose values the pass reads (continuation
   // lines go with them); empty for a pass that reads every line.
   LineCursor(Runtime& rt, Table& data, std::initializer_list<std::string_view> wanted = {})
+      : LineCursor(rt, data, std::span<const std::string_view>(wanted.begin(), wanted.size())) {}
+  LineCursor(Runtime& rt, Table& data, std::span<const std::string_view> wanted)
       : rt_(rt),
         data_(data),
         value_(data.NeedField("DATA")),
         tag_(data.NeedField("FIELDN")),
         tags_(rt.line_tags().Describe(data.RecCount()) ? &rt.line_tags() : nullptr),
-        wanted_(wanted),
         count_(data.RecCount()),
-        recno_(data.RecNo()) {}
+        recno_(data.RecNo()) {
+    for (std::string_view w : wanted) wanted_.push_back(TagCode(w));
+    if (tags_ == nullptr) return;
+    lines_ = LineFileReader::Open(rt.env().fs, tags_->LineFileSize());
+    for (int64_t r = 1; lines_ != nullptr && r < recno_ && r <= count_; ++r) {
+      offset_ += tags_->LineLength(r) + LineTags::kLineEnd;
+    }
+  }
 
   std::string_view Tag() const {
     if (tags_ == nullptr) return data_.Raw(tag_);
     return Eof() ? kContinuation : tags_->At(recno_);
   }
   std::string_view Data() {
+    if (lines_ != nullptr) {
+      if (value_line_ == recno_ || ReadValue()) return std::string_view(line_value_, kLineValueWidth);
+      lines_.reset();  // the file cannot be read: data.dbf from here on
+    }
     if (tags_ != nullptr && data_.RecNo() != recno_) Visit();
     return data_.Raw(value_);
   }
@@ -58,6 +119,7 @@ class LineCursor {
     if (tags_ == nullptr) {
       data_.Skip();
     } else if (recno_ <= count_) {
+      if (lines_ != nullptr) offset_ += tags_->LineLength(recno_) + LineTags::kLineEnd;
       ++recno_;
     }
   }
@@ -67,6 +129,7 @@ class LineCursor {
       data_.GoTop();
     } else {
       recno_ = 1;
+      offset_ = 0;
     }
   }
   // From where it stands, to the first line whose tag contains `mark`
@@ -99,6 +162,9 @@ class LineCursor {
  private:
   // Reads at most this many lines at a time.
   static constexpr int64_t kMostLines = 4096;
+  // A read goes on over at most this many lines that the pass does not
+  // want: reading them costs less than a read of its own.
+  static constexpr int64_t kMostSkipped = 8;
 
   // Whether the pre-processing broke the current line. Without the load's
   // notes (a table it did not make whole, or a line file it did not read
@@ -116,25 +182,50 @@ class LineCursor {
       data_.Skip(-1);
     } else {
       --recno_;
+      if (lines_ != nullptr) offset_ -= tags_->LineLength(recno_) + LineTags::kLineEnd;
     }
     return false;
   }
 
+  // The current line's value from the line file, as the load made it;
+  // false when the file does not give its bytes.
+  bool ReadValue() {
+    if (recno_ > count_) {
+      std::memset(line_value_, ' ', kLineValueWidth);  // as past the last record
+    } else {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(tags_->LineLength(recno_),
+                                                               kLineValueWidth));
+      const char* bytes = lines_->Bytes(offset_, n);
+      if (bytes == nullptr) return false;
+      LineValue(bytes, n, line_value_);
+    }
+    value_line_ = recno_;
+    return true;
+  }
+
+  // Whether the pass reads the lines of a tag (not a continuation line's).
   bool Wanted(std::string_view tag) const {
-    if (wanted_.empty() || tag.starts_with(' ')) return true;
-    for (std::string_view w : wanted_) {
-      if (tag == w) return true;
+    if (wanted_.empty()) return true;
+    const uint32_t code = TagCode(tag);
+    for (uint32_t w : wanted_) {
+      if (code == w) return true;
     }
     return false;
   }
 
   // Makes the current line the table's record. A line not read yet comes
-  // with the run of lines after it that the pass wants, in one read.
+  // with the lines after it that the pass wants, in one read, as long as
+  // no more than a few lines it does not want lie between them. A
+  // continuation line is wanted with the tag it continues.
   void Visit() {
     if (recno_ <= count_ && !data_.Holds(recno_)) {
       int64_t last = recno_;
-      while (last < count_ && last - recno_ + 1 < kMostLines && Wanted(tags_->At(last + 1))) {
-        ++last;
+      bool wanted = true;  // the group of the line the walk stands on
+      for (int64_t next = last + 1; next <= count_ && next - recno_ < kMostLines; ++next) {
+        if (next - last > kMostSkipped) break;
+        const std::string_view tag = tags_->At(next);
+        if (!tag.starts_with(' ')) wanted = Wanted(tag);
+        if (wanted) last = next;
       }
       data_.Prefetch(recno_, last - recno_ + 1);
     }
@@ -146,9 +237,15 @@ class LineCursor {
   int value_;
   int tag_;
   const LineTags* tags_;  // null when they do not describe the table
-  std::vector<std::string_view> wanted_;
+  std::vector<uint32_t> wanted_;  // the codes of the tags the pass reads
   int64_t count_;
   int64_t recno_;  // the current line, when the tags are used
+  // The line file while the values come from it, with the offset of the
+  // current line there and the value last made.
+  std::unique_ptr<LineFileReader> lines_;
+  uint64_t offset_ = 0;
+  int64_t value_line_ = 0;
+  char line_value_[kLineValueWidth];
 };
 
 }  // namespace vellorin

@@ -17,9 +17,9 @@
 namespace vellorin {
 namespace {
 
-constexpr const char* kLineFile = "data2.txt";
-constexpr size_t kDataWidth = 210;  // DATA
-constexpr size_t kTagWidth = 3;     // FIELDN
+constexpr const char* kLineFile = kLineFileName;
+constexpr size_t kDataWidth = kLineValueWidth;  // DATA
+constexpr size_t kTagWidth = kLineTagWidth;     // FIELDN
 
 bool HasLineTableLayout(const Table& t) {
   const std::vector<FieldDef>& f = t.Fields();
@@ -52,7 +52,7 @@ class LineLoader {
       if (!crlf) {
         Add(p, part + 1);  // the LF belongs to the line
       } else if (length_ == 0) {
-        Emit(p, std::min(part - 1, kDataWidth));  // the whole line is here
+        Emit(p, part - 1);  // the whole line is here
       } else if (part > 0) {
         Add(p, part - 1);
         EmitPartial(length_);
@@ -82,24 +82,23 @@ class LineLoader {
   }
 
   void EmitPartial(size_t line_length) {
-    Emit(partial_.data(), std::min(line_length, kDataWidth));
+    Emit(partial_.data(), line_length);
     partial_.clear();
     length_ = 0;
     last_ = 0;
   }
 
-  // `n` <= kDataWidth bytes of one line.
-  void Emit(const char* line, size_t n) {
+  // One line of `length` bytes, of which at least the first kDataWidth (or
+  // all) are at `line`.
+  void Emit(const char* line, size_t length) {
+    const size_t n = std::min(length, kDataWidth);
     char record[kDataWidth + kTagWidth];
-    const size_t value = n > kTagWidth ? n - kTagWidth : 0;
-    std::memcpy(record, line + (n - value), value);
-    std::memset(record + value, ' ', kDataWidth - value);
+    LineValue(line, length, record);
     const size_t tag = std::min(n, kTagWidth);
     std::memcpy(record + kDataWidth, line, tag);
     std::memset(record + kDataWidth + tag, ' ', kTagWidth - tag);
-    table_.Append();
-    table_.PutData(std::string_view(record, sizeof record));
-    rt_.line_tags().Add(std::string_view(record + kDataWidth, kTagWidth));
+    table_.AppendData(std::string_view(record, sizeof record));
+    rt_.line_tags().Add(std::string_view(record + kDataWidth, kTagWidth), length);
     rt_.Poll();
   }
 
@@ -162,6 +161,16 @@ void AppendThenSplit(Runtime& rt, Table& data) {
 }
 
 }  // namespace
+
+[[gnu::noinline]] void LineValue(const char* line, size_t length, char* value) {
+  const size_t n = std::min(length, kLineValueWidth);
+  // Blanks over the whole field first, and then the value: a fill of a
+  // fixed size is a few wide stores, and the copy a call of the library's
+  // (a copy of a bounded length laid out inline is a string instruction,
+  // slow for so few bytes).
+  std::memset(value, ' ', kLineValueWidth);
+  if (n > kLineTagWidth) std::copy_n(line + kLineTagWidth, n - kLineTagWidth, value);
+}
 
 void LoadLineTable(Runtime& rt, size_t read_block) {
   rt.areas().Select(1);

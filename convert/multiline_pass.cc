@@ -63,6 +63,14 @@ constexpr std::array<GroupRule, 13> kRules = {{
     {"EM ", Join::kName, "", "", kEmArea},
 }};
 
+// The tags whose lines are read; the walk passes over the other lines
+// without reading them.
+constexpr std::array<std::string_view, kRules.size()> kGroupTags = [] {
+  std::array<std::string_view, kRules.size()> tags{};
+  for (size_t k = 0; k < kRules.size(); ++k) tags[k] = kRules[k].tag;
+  return tags;
+}();
+
 // One of au, af and em with its fields; `table` is null when it could
 // not be opened.
 struct NameTable {
@@ -73,7 +81,8 @@ struct NameTable {
 
 class MultiLineWalk {
  public:
-  MultiLineWalk(Runtime& rt, Table& data, Table& core) : rt_(rt), line_(rt, data), core_(core) {
+  MultiLineWalk(Runtime& rt, Table& data, Table& core)
+      : rt_(rt), line_(rt, data, kGroupTags), core_(core), group_tags_(kGroupTags) {
     key_field_ = core.NeedField("NR");
     for (size_t k = 0; k < kRules.size(); ++k) {
       const GroupRule& rule = kRules[k];
@@ -124,16 +133,10 @@ class MultiLineWalk {
 
  private:
 
-  static size_t RuleOf(std::string_view tag) {
-    constexpr std::array<uint32_t, kRules.size()> kCodes = [] {
-      std::array<uint32_t, kRules.size()> codes{};
-      for (size_t k = 0; k < kRules.size(); ++k) codes[k] = TagCode(kRules[k].tag);
-      return codes;
-    }();
-    const uint32_t code = TagCode(tag);
-    size_t k = 0;
-    while (k < kRules.size() && kCodes[k] != code) ++k;
-    return k;
+  // The rule of a tag; kRules.size() for a tag without one.
+  size_t RuleOf(std::string_view tag) const {
+    const int k = group_tags_.Find(tag);
+    return k == TagIndex::kNone ? kRules.size() : static_cast<size_t>(k);
   }
 
   void StartGroup(size_t rule) {
@@ -238,6 +241,7 @@ class MultiLineWalk {
   Runtime& rt_;
   LineCursor line_;
   Table& core_;
+  TagIndex group_tags_;  // finds a tag's rule in kRules
   int key_field_ = -1;
   std::array<int, kRules.size()> field_{};
   std::array<int, kRules.size()> long_field_{};

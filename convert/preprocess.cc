@@ -5,6 +5,7 @@
 #include "convert/preprocess.h"
 
 #include <cstring>
+#include <vector>
 
 namespace vellorin {
 namespace {
@@ -69,6 +70,54 @@ Joined JoinLineEnds(const char* s, size_t m, std::string* out) {
   return {lines, drop_cr};
 }
 
+// The whole blocks of one read looked over at once for the blocks that
+// pass through unchanged: no 0xFF or 0xFE in the read, and every CR and
+// LF of the block in CR LF pairs inside it. Such a block is copied as it
+// is, its lines ended where the export ends them, or, with no pair at all,
+// ended by the split marker; the others are worked on byte by byte. Most
+// blocks of an export with CR LF line ends are plain.
+class BlockSurvey {
+ public:
+  static constexpr int kNotPlain = -1;
+
+  void Look(const char* s, size_t blocks) {
+    plain_lines_.assign(blocks, kNotPlain);
+    const size_t size = blocks * kBlock;
+    if (std::memchr(s, '\xFF', size) != nullptr || std::memchr(s, '\xFE', size) != nullptr) return;
+    Positions(s, size, '\n', &lfs_);
+    Positions(s, size, '\r', &crs_);
+    size_t lf = 0, cr = 0;
+    for (size_t b = 0; b < blocks; ++b) {
+      const size_t start = b * kBlock, end = start + kBlock;
+      int lines = 0;
+      bool paired = true;
+      for (; lf < lfs_.size() && lfs_[lf] < end; ++lf, ++lines) {
+        paired = paired && lfs_[lf] > start && s[lfs_[lf] - 1] == '\r';
+      }
+      int crs = 0;
+      for (; cr < crs_.size() && crs_[cr] < end; ++cr) ++crs;
+      // As many CRs as paired LFs: no CR of its own, none waiting for the
+      // next block's LF.
+      if (paired && crs == lines) plain_lines_[b] = lines;
+    }
+  }
+
+  // The lines that block `b` ends when it is plain, else kNotPlain.
+  int PlainLines(size_t b) const { return plain_lines_[b]; }
+
+ private:
+  static void Positions(const char* s, size_t size, char c, std::vector<uint32_t>* at) {
+    at->clear();
+    for (const char* p = s; (p = static_cast<const char*>(std::memchr(p, c, size - (p - s))));
+         ++p) {
+      at->push_back(static_cast<uint32_t>(p - s));
+    }
+  }
+
+  std::vector<int> plain_lines_;
+  std::vector<uint32_t> lfs_, crs_;
+};
+
 // The blocks, in order, into the bytes of data2.txt, each line noted as
 // whole or broken. A CR that ends a block's bytes is the first half of a
 // line end only when the next byte kept from the export is an LF, which
@@ -105,6 +154,23 @@ class BlockWriter {
       size_t end = out_.size();
       while (end > start && out_[end - 1] == ' ') --end;
       out_.resize(end);
+    }
+  }
+
+  // A whole block that the survey found plain, ending `lines` lines: with
+  // no CR held from the block before, its bytes (and the split marker when
+  // it ends no line) are what Add() makes of it.
+  void AddPlain(std::string_view block, int lines) {
+    if (held_ != kNone) {
+      Add(block, kBlock);
+      return;
+    }
+    out_.append(block);
+    if (lines == 0) {
+      out_.append(kSplit);
+      lines_.AddBrokenLine();
+    } else {
+      lines_.AddWholeLines(static_cast<size_t>(lines));
     }
   }
 
@@ -161,14 +227,22 @@ void PreprocessData(Runtime& rt) {
   const int out = files.Create("data2.txt");
   std::string input(kBlock * kBlocksPerRead, ' ');
   BlockWriter blocks(lines);
+  BlockSurvey survey;
   uint64_t written = 0;
   std::string last(kBlock, ' ');
   for (;;) {
     rt.Poll();
     const size_t got = files.Read(in, input, input.size());
     const size_t whole = got / kBlock;
+    survey.Look(input.data(), whole);
     for (size_t b = 0; b < whole; ++b) {
-      blocks.Add(std::string_view(input).substr(b * kBlock, kBlock), kBlock);
+      const std::string_view block = std::string_view(input).substr(b * kBlock, kBlock);
+      const int plain_lines = survey.PlainLines(b);
+      if (plain_lines == BlockSurvey::kNotPlain) {
+        blocks.Add(block, kBlock);
+      } else {
+        blocks.AddPlain(block, plain_lines);
+      }
       if (blocks.Pending() >= kWriteChunk) written += WriteSettled(files, out, blocks);
     }
     if (got < input.size()) {

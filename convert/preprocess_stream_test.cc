@@ -1,10 +1,12 @@
 // The pre-processing works blocks off large reads; here its output is held
 // against the plain block-by-block rules on random bytes rich in the bytes
-// those rules act on, at sizes around the block and the read boundaries.
+// those rules act on, at sizes around the block and the read boundaries,
+// and on bytes shaped like an export, whose blocks mostly pass unchanged.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "convert/preprocess.h"
 #include "tests/support/fixture.h"
@@ -69,6 +71,28 @@ std::string RandomBytes(std::mt19937& rng, size_t size) {
   return s;
 }
 
+// An export's shape: lines of up to 250 bytes ended by CR LF, so most
+// blocks pass through unchanged, with now and then a lone CR or LF inside
+// a line, a CR CR LF, and from `marks_from` on the odd 0xFF or 0xFE.
+std::string ExportLikeBytes(std::mt19937& rng, size_t size, size_t marks_from) {
+  std::uniform_int_distribution<int> length(0, 250), odd(0, 60);
+  std::string s;
+  while (s.size() < size) {
+    for (int k = length(rng); k > 0; --k) s += k % 7 == 0 ? ' ' : 'x';
+    switch (odd(rng)) {
+      case 0: s += "\rx"; break;
+      case 1: s += "\nx"; break;
+      case 2: s += "\r\r"; break;
+      case 3: s += s.size() >= marks_from ? '\xFF' : 'x'; break;
+      case 4: s += s.size() >= marks_from ? '\xFE' : 'x'; break;
+      default: break;
+    }
+    s += "\r\n";
+  }
+  s.resize(size);
+  return s;
+}
+
 TEST(PreprocessStreamTest, BlocksFollowTheRules) {
   std::mt19937 rng(7);
   for (int i = 0; i < 20000; ++i) {
@@ -89,6 +113,28 @@ TEST(PreprocessStreamTest, FilesFollowTheRulesAcrossReads) {
     f.dir.Write("data.txt", in);
     PreprocessData(*f.rt);
     ASSERT_EQ(f.dir.Read("data2.txt"), RuleFile(in)) << size;
+  }
+}
+
+TEST(PreprocessStreamTest, ExportsFollowTheRulesAcrossReads) {
+  std::mt19937 rng(13);
+  const std::string x48(48, 'x'), x50(50, 'x'), x99(99, 'x');
+  const std::vector<std::string> inputs = {
+      ExportLikeBytes(rng, 262100, 131050), ExportLikeBytes(rng, 600000, 300000),
+      ExportLikeBytes(rng, 1000003, 500000),
+      // A lone CR ends a block, the next block passes unchanged, and the
+      // one after begins with a lone LF: the CR stays, as the block after
+      // it decides.
+      x99 + "\r" + x48 + "\r\n" + x50 + "\n" + x99 + "\r\n",
+      // A block with a lone CR and a lone LF beside a CR LF: as many of
+      // each, but not all in pairs.
+      std::string(30, 'x') + "\r" + std::string(30, 'x') + "\n" + std::string(36, 'x') + "\r\n" +
+          x48 + "\r\n" + x50};
+  for (const std::string& in : inputs) {
+    RuntimeFixture f;
+    f.dir.Write("data.txt", in);
+    PreprocessData(*f.rt);
+    ASSERT_EQ(f.dir.Read("data2.txt"), RuleFile(in)) << in.size();
   }
 }
 

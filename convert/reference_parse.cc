@@ -20,7 +20,6 @@ std::string_view UpToComma(std::string_view text) {
 
 bool IsLeadingSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-bool PositiveAtStart(std::string_view text) { return Val(text).value() > 0; }
 
 // The trailing-number rule on a candidate without trailing blanks: a
 // number starting in its last four characters is a volume or a year glued
@@ -28,8 +27,8 @@ bool PositiveAtStart(std::string_view text) { return Val(text).value() > 0; }
 std::string_view DropNumberSuffix(std::string_view candidate) {
   const std::string_view last_four =
       candidate.size() <= 4 ? candidate : candidate.substr(candidate.size() - 4);
-  if (!PositiveAtStart(last_four)) return candidate;
-  if (PositiveAtStart(candidate)) return kPatent;
+  if (!ReadsPositive(last_four)) return candidate;
+  if (ReadsPositive(candidate)) return kPatent;
   // Only reached with more than four characters: four or fewer make the
   // last four the whole candidate, which then starts with the number.
   return TrimEnd(candidate.substr(0, candidate.size() - 4));
@@ -37,16 +36,31 @@ std::string_view DropNumberSuffix(std::string_view candidate) {
 
 }  // namespace
 
-std::string_view TrimEnd(std::string_view text) {
-  // Stored fields are mostly blanks at the end: skip them eight at a time.
-  constexpr std::string_view kEightBlanks = "        ";
-  size_t end = text.size();
-  while (end >= kEightBlanks.size() &&
-         text.substr(end - kEightBlanks.size(), kEightBlanks.size()) == kEightBlanks) {
-    end -= kEightBlanks.size();
+bool ReadsPositive(std::string_view text) {
+  // Val would build the number and its form, twice for every reference;
+  // only its sign and whether a digit other than 0 comes before it stops
+  // reading decide this.
+  size_t k = 0;
+  while (k < text.size() && IsLeadingSpace(text[k])) ++k;
+  if (k < text.size() && (text[k] == '+' || text[k] == '-')) {
+    if (text[k] == '-') return false;
+    ++k;
   }
-  while (end > 0 && text[end - 1] == ' ') --end;
-  return text.substr(0, end);
+  bool point = false;
+  for (; k < text.size(); ++k) {
+    const char c = text[k];
+    if (c >= '1' && c <= '9') return true;
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c != '0') {
+      break;
+    }
+  }
+  return false;
+}
+
+std::string_view TrimEnd(std::string_view text) {
+  return text.substr(0, LengthWithoutTrailingBlanks(text));
 }
 
 std::string_view TrimBoth(std::string_view text) {

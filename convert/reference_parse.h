@@ -20,6 +20,8 @@ inline constexpr std::string_view kDoiMark = ", DOI";
 // What a candidate made of numbers only becomes.
 inline constexpr std::string_view kPatent = "PATENT";
 
+// Whether Val reads a number above zero from the text.
+bool ReadsPositive(std::string_view text);
 // The text without its trailing blanks (0x20 only).
 std::string_view TrimEnd(std::string_view text);
 // The text without its trailing blanks and without its leading blanks,

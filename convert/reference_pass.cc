@@ -47,8 +47,10 @@ std::string_view Stored(std::string_view text, size_t width, std::string& buffer
 class ReferenceWalk {
  public:
   ReferenceWalk(Runtime& rt, Table& data, Table& core, Table& cr)
-      : rt_(rt), line_(rt, data, {kReferenceTag}), core_(core), cr_(cr) {
-    core_key_field_ = core.NeedField("NR");
+      : rt_(rt),
+        line_(rt, data, {kReferenceTag}),
+        keys_(rt.document_keys(), core, core.NeedField("NR")),
+        cr_(cr) {
     key_field_ = cr.NeedField("NR");
     cr_field_ = cr.NeedField("CR");
     journal_field_ = cr.NeedField("JOURNALCR");
@@ -60,12 +62,12 @@ class ReferenceWalk {
 
   void Run() {
     line_.FindFirstDocument(kDocumentTag);
-    key_.assign(core_.Raw(core_key_field_));
+    key_.assign(keys_.Key());
     while (!line_.Eof()) {
       const std::string_view tag = line_.Tag();
       if (tag == kDocumentTag) {
-        core_.Skip();
-        key_.assign(core_.Raw(core_key_field_));
+        keys_.Next();
+        key_.assign(keys_.Key());
         line_.Next();
       } else if (tag == kReferenceTag) {
         Step();
@@ -99,8 +101,9 @@ class ReferenceWalk {
       rt_.At();
       cr_.Append();
       cr_.Put(cr_field_, stored);
-      Stored(Upper(LeftWhole(JournalCandidate(split.text), kStoredJournal)), kStoredJournal,
-             journal_);
+      journal_.assign(LeftWhole(JournalCandidate(split.text), kStoredJournal));
+      MakeUpper(journal_);
+      journal_.resize(kStoredJournal, ' ');
       cr_.Put(journal_field_, CutAtThreeBlanks(journal_));
       cr_.Put(key_field_, std::string_view(key_));
       cr_.Put(doi_field_, LeftWhole(split.doi, kStoredText));
@@ -115,9 +118,8 @@ class ReferenceWalk {
 
   Runtime& rt_;
   LineCursor line_;
-  Table& core_;
+  DocumentKeyWalk keys_;  // core's records, for their keys
   Table& cr_;
-  int core_key_field_ = -1;
   int key_field_ = -1, cr_field_ = -1, journal_field_ = -1, doi_field_ = -1;
   int author_field_ = -1, year_field_ = -1;
   size_t cr_width_ = 0;

@@ -17,6 +17,7 @@
 #include "console/procedures.h"
 #include "convert/line_tags.h"
 #include "convert/text_rules.h"
+#include "convert/document_keys.h"
 #include "convert/variables.h"
 #include "convert/whole_lists.h"
 #include "tables/clock.h"
@@ -44,6 +45,8 @@ class Runtime {
   TableEnv& env() { return env_; }
   // The tags of the line table as its load wrote them.
   LineTags& line_tags() { return line_tags_; }
+  // The keys of core's records as the document pass wrote them.
+  DocumentKeys& document_keys() { return document_keys_; }
   // The keyword and category lists longer than core's fields, from the
   // multi-line pass to the keyword split.
   WholeLists& whole_lists() { return whole_lists_; }
@@ -122,6 +125,7 @@ class Runtime {
   Channels channels_;
   PlainFiles files_;
   LineTags line_tags_;
+  DocumentKeys document_keys_;
   WholeLists whole_lists_;
   int decimals_ = 2;
   std::vector<int> activations_;

@@ -5,12 +5,13 @@
 #include "convert/text_rules.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-
+#include <cstring>
 
 namespace vellorin {
 namespace {
@@ -34,6 +35,12 @@ bool IsLeadingSpace(char c) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whole values (counts, years, cells) skip the decimal rounding: they are
+// exact, and the tables write millions of them.
+bool IsWholeBelowLimit(double value) {
+  return std::fabs(value) < 1e15 && value == std::trunc(value);
+}
 
 // Adds one unit to the last digit of a decimal digit string; returns true
 // when the carry runs out of the leftmost digit.
@@ -143,18 +150,57 @@ bool Contains(std::string_view needle, std::string_view haystack) {
   return !needle.empty() && haystack.find(needle) != std::string_view::npos;
 }
 
-bool Filled(std::string_view text) { return TextGreater(Trim(text), " "); }
+bool Filled(std::string_view text) {
+  return TextGreater(text.substr(0, LengthWithoutTrailingBlanks(text)), " ");
+}
+
+size_t LengthWithoutTrailingBlanks(std::string_view text) {
+  // Stored fields mostly end in long runs of blanks: skip them 32, then
+  // eight at a time.
+  constexpr uint64_t kEightBlanks = 0x2020202020202020u;
+  size_t end = text.size();
+  while (end >= 4 * sizeof kEightBlanks) {
+    uint64_t words[4];
+    std::memcpy(words, text.data() + end - sizeof words, sizeof words);
+    if (((words[0] ^ kEightBlanks) | (words[1] ^ kEightBlanks) | (words[2] ^ kEightBlanks) |
+         (words[3] ^ kEightBlanks)) != 0) {
+      break;
+    }
+    end -= sizeof words;
+  }
+  while (end >= sizeof kEightBlanks) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + end - sizeof word, sizeof word);
+    const uint64_t other = word ^ kEightBlanks;  // non-zero bytes are no blanks
+    if (other != 0) {
+      if constexpr (std::endian::native == std::endian::little) {
+        // The word's last byte in the text is its highest.
+        return end - static_cast<size_t>(std::countl_zero(other)) / 8;
+      }
+      break;
+    }
+    end -= sizeof word;
+  }
+  while (end > 0 && text[end - 1] == ' ') --end;
+  return end;
+}
 
 // --- Text functions ---
 
+// A one-byte needle, the common case, is looked for byte by byte rather
+// than compared as a text at every position.
 int64_t At(std::string_view needle, std::string_view text) {
   if (needle.empty()) return 0;
-  const size_t at = text.find(needle);
+  const size_t at = needle.size() == 1 ? text.find(needle[0]) : text.find(needle);
   return at == std::string_view::npos ? 0 : static_cast<int64_t>(at) + 1;
 }
 
 int64_t Rat(std::string_view needle, std::string_view text) {
   if (needle.empty()) return 0;
+  if (needle.size() == 1) {
+    const void* at = text.empty() ? nullptr : memrchr(text.data(), needle[0], text.size());
+    return at == nullptr ? 0 : static_cast<const char*>(at) - text.data() + 1;
+  }
   const size_t at = text.rfind(needle);
   return at == std::string_view::npos ? 0 : static_cast<int64_t>(at) + 1;
 }
@@ -191,15 +237,17 @@ std::string LTrim(std::string_view text) {
 }
 
 std::string Trim(std::string_view text) {
-  size_t end = text.size();
-  while (end > 0 && text[end - 1] == ' ') --end;
-  return std::string(text.substr(0, end));
+  return std::string(text.substr(0, LengthWithoutTrailingBlanks(text)));
 }
 
 std::string Upper(std::string_view text) {
   std::string out(text);
-  for (char& c : out) c = AsciiUpper(c);
+  MakeUpper(out);
   return out;
+}
+
+void MakeUpper(std::string& text) {
+  for (char& c : text) c = AsciiUpper(c);
 }
 
 std::string Lower(std::string_view text) {
@@ -292,19 +340,9 @@ std::string FormatNumber(double value, int width, int decimals,
     return std::string(static_cast<size_t>(width), '*');
   };
   if (!std::isfinite(value)) return stars();
-  // Whole values (counts, years, cells) skip the decimal rounding: they are
-  // exact, and the tables write millions of them.
-  if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits,
-                                   static_cast<int64_t>(value)).ptr;
-    const size_t len = static_cast<size_t>(end - digits) +
-                       (decimals > 0 ? static_cast<size_t>(decimals) + 1 : 0);
-    if (len > static_cast<size_t>(width)) return stars();
-    if (overflow != nullptr) *overflow = false;
-    std::string text(static_cast<size_t>(width) - len, ' ');
-    text.append(digits, end);
-    if (decimals > 0) text += "." + std::string(static_cast<size_t>(decimals), '0');
+  if (IsWholeBelowLimit(value)) {
+    std::string text(static_cast<size_t>(width), ' ');
+    FormatWholeNumber(value, width, decimals, text.data(), overflow);
     return text;
   }
   std::string int_part;
@@ -320,6 +358,33 @@ std::string FormatNumber(double value, int width, int decimals,
   if (text.size() > static_cast<size_t>(width)) return stars();
   if (overflow != nullptr) *overflow = false;
   return std::string(static_cast<size_t>(width) - text.size(), ' ') + text;
+}
+
+bool FormatWholeNumber(double value, int width, int decimals, char* out,
+                       bool* overflow) {
+  if (!IsWholeBelowLimit(value)) return false;
+  if (width < 0) width = 0;
+  if (decimals < 0) decimals = 0;
+  const auto w = static_cast<size_t>(width);
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits,
+                                 static_cast<int64_t>(value)).ptr;
+  const auto d = static_cast<size_t>(decimals);
+  const size_t n = static_cast<size_t>(end - digits);
+  const size_t len = n + (d > 0 ? d + 1 : 0);
+  if (len > w) {
+    std::memset(out, '*', w);
+    if (overflow != nullptr) *overflow = true;
+    return true;
+  }
+  if (overflow != nullptr) *overflow = false;
+  std::memset(out, ' ', w - len);
+  std::memcpy(out + (w - len), digits, n);
+  if (d > 0) {
+    out[w - d - 1] = '.';
+    std::memset(out + (w - d), '0', d);
+  }
+  return true;
 }
 
 std::string Str(const Number& n) {
@@ -338,6 +403,30 @@ std::string Str(const Number& n, int width, int decimals) {
 }
 
 // --- Text to number ---
+
+namespace {
+
+// Whole numbers of up to this many digits are read without the library:
+// they cannot overflow.
+constexpr size_t kExactDigits = 18;
+
+// The form Val gives its value, from the text's length, the columns before
+// the point (`count`) and the decimals the text spreads over.
+Number WithTextForm(Number result, size_t n, size_t count, size_t decimals, bool negative) {
+  const double v = result.value();
+  result.decimals = static_cast<int>(decimals);
+  if (count > 10) {
+    result.int_pos = StandardIntPos(v);
+    return result;
+  }
+  int int_pos = decimals == 0 ? static_cast<int>(n) : static_cast<int>(count);
+  if (int_pos == 0) int_pos = 1;
+  if (negative && v != 0 && int_pos == 1) int_pos = 2;
+  result.int_pos = int_pos;
+  return result;
+}
+
+}  // namespace
 
 Number Val(std::string_view text) {
   const size_t n = text.size();
@@ -373,6 +462,13 @@ Number Val(std::string_view text) {
   }
 
   Number result;
+  if (!point && int_digits > 0 && int_digits <= kExactDigits) {
+    // The common case, a whole number (a year, a count), read on the spot.
+    int64_t v = 0;
+    for (size_t d = number_start; d < k; ++d) v = v * 10 + (text[d] - '0');
+    result = Number::Whole(negative ? -v : v);
+    return WithTextForm(result, n, count, decimals, negative);
+  }
   const std::string digits(text.substr(number_start, k - number_start));
   if (int_digits + frac_digits == 0) {
     result = point ? Number::WithForm(0.0, 0, 0) : Number::Whole(0);
@@ -389,17 +485,7 @@ Number Val(std::string_view text) {
       result = Number::Whole(negative ? -v : v);
     }
   }
-  const double v = result.value();
-  result.decimals = static_cast<int>(decimals);
-  if (count > 10) {
-    result.int_pos = StandardIntPos(v);
-    return result;
-  }
-  int int_pos = decimals == 0 ? static_cast<int>(n) : static_cast<int>(count);
-  if (int_pos == 0) int_pos = 1;
-  if (negative && v != 0 && int_pos == 1) int_pos = 2;
-  result.int_pos = int_pos;
-  return result;
+  return WithTextForm(result, n, count, decimals, negative);
 }
 
 }  // namespace vellorin

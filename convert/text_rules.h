@@ -56,6 +56,8 @@ bool Contains(std::string_view needle, std::string_view haystack);
 // A value counts as filled when, trailing blanks removed, it compares
 // greater than a single blank (not empty, first byte above 0x20).
 bool Filled(std::string_view text);
+// The length of the text without its trailing blanks (0x20 only).
+size_t LengthWithoutTrailingBlanks(std::string_view text);
 
 // --- Text functions ---
 int64_t At(std::string_view needle, std::string_view text);   // 0 when none
@@ -66,6 +68,7 @@ std::string Substr(std::string_view text, int64_t start, int64_t count);
 std::string LTrim(std::string_view text);  // blanks, TAB, LF, CR
 std::string Trim(std::string_view text);   // trailing blanks only
 std::string Upper(std::string_view text);  // a-z only
+void MakeUpper(std::string& text);         // Upper, in place
 std::string Lower(std::string_view text);  // A-Z only
 // The one letter-case rule of the system, byte by byte: a to z and A to Z
 // change, every other byte (128 to 255 included) stays.
@@ -125,6 +128,11 @@ std::string Str(const Number& n, int width, int decimals);
 // width when it does not fit (then *overflow, when given, becomes true).
 std::string FormatNumber(double value, int width, int decimals,
                          bool* overflow = nullptr);
+// FormatNumber's text for a whole value below 10^15 in magnitude, laid
+// into the `width` bytes at `out` without a string of its own; false, with
+// nothing written, for any other value.
+bool FormatWholeNumber(double value, int width, int decimals, char* out,
+                       bool* overflow);
 
 // --- Text to number ---
 Number Val(std::string_view text);

@@ -21,19 +21,30 @@ std::string MemoFile::Read(uint32_t block) {
   // or record write, or at its close; here the text reads as the disk has it.
   static_cast<void>(Flush());
   std::string text;
-  char chunk[4096];
   uint64_t offset = uint64_t{block} * kBlockSize;
   while (true) {
-    size_t got = 0;
-    if (file_->ReadAt(offset, chunk, sizeof chunk, &got) != 0) return text;
-    const void* end = std::memchr(chunk, kEndOfFile, got);
+    if (offset < ahead_at_ || offset >= ahead_at_ + ahead_held_) {
+      // Texts are mostly read in the order they were stored: a walk in that
+      // order reads ever more of the ones that follow at once.
+      const bool onward = offset >= ahead_at_ && offset < ahead_at_ + ahead_held_ + kMostAhead;
+      ahead_want_ = onward ? std::min(2 * ahead_want_, kMostAhead) : kLeastAhead;
+      if (ahead_ == nullptr) ahead_ = std::make_unique_for_overwrite<char[]>(kMostAhead);
+      size_t got = 0;
+      if (file_->ReadAt(offset, ahead_.get(), ahead_want_, &got) != 0) got = 0;
+      ahead_at_ = offset;
+      ahead_held_ = got;
+      if (got == 0) return text;
+    }
+    const char* from = ahead_.get() + (offset - ahead_at_);
+    const size_t held = static_cast<size_t>(ahead_at_ + ahead_held_ - offset);
+    const void* end = std::memchr(from, kEndOfFile, held);
     if (end != nullptr) {
-      text.append(chunk, static_cast<size_t>(static_cast<const char*>(end) - chunk));
+      text.append(from, static_cast<size_t>(static_cast<const char*>(end) - from));
       return text;
     }
-    text.append(chunk, got);
-    if (got < sizeof chunk) return text;
-    offset += got;
+    text.append(from, held);
+    if (ahead_held_ < ahead_want_) return text;  // the file ends here
+    offset += held;
   }
 }
 
@@ -79,6 +90,7 @@ int MemoFile::Append(std::string_view text, uint32_t* block) {
 
 int MemoFile::Flush() {
   if (failure_ != 0) return failure_;
+  if (!pending_.empty() || header_due_) ahead_held_ = 0;  // the file changes
   if (!pending_.empty()) {
     if (int rc = file_->WriteAt(pending_at_, pending_.data(), pending_.size())) {
       // A text cut short is no text: the file ends after the last whole one.

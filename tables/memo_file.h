@@ -67,6 +67,14 @@ class MemoFile {
   uint64_t pending_at_ = 0;    // where the gathered bytes go
   std::string pending_;
   int failure_ = 0;            // the platform code of the failed write
+  // The bytes read ahead from ahead_at_ on, kept until the file is
+  // written: a read takes from kLeastAhead to kMostAhead bytes.
+  static constexpr size_t kLeastAhead = 4096;
+  static constexpr size_t kMostAhead = 256 * 1024;
+  std::unique_ptr<char[]> ahead_;
+  uint64_t ahead_at_ = 0;
+  size_t ahead_held_ = 0;
+  size_t ahead_want_ = kLeastAhead;
 };
 
 }  // namespace vellorin

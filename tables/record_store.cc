@@ -34,7 +34,14 @@ RecordStore::RecordStore(File& file, uint32_t header_length, uint32_t record_len
 
 void RecordStore::Reserve(uint32_t records) {
   const size_t bytes = size_t{records} * record_length_;
-  if (window_.size() < bytes) window_.resize(std::max(bytes, 2 * window_.size()));
+  if (window_size_ < bytes) {
+    // Not zeroed: every byte is read or written before it is looked at.
+    const size_t size = std::max(bytes, 2 * window_size_);
+    std::unique_ptr<char[]> grown = std::make_unique_for_overwrite<char[]>(size);
+    if (count_ > 0) std::memcpy(grown.get(), window_.get(), size_t{count_} * record_length_);
+    window_ = std::move(grown);
+    window_size_ = size;
+  }
   if (dirty_.size() < records) dirty_.resize(std::max<size_t>(records, 2 * dirty_.size()), 0);
 }
 
@@ -76,11 +83,12 @@ void RecordStore::Prefetch(uint32_t first, uint32_t count) {
 
 void RecordStore::Load(uint32_t first, uint32_t count) {
   whole_ = false;
+  count_ = 0;  // what the window held goes: nothing to keep when it grows
   Reserve(count);
   const size_t bytes = size_t{count} * record_length_;
   size_t got = 0;
-  if (file_.ReadAt(OffsetOf(first), window_.data(), bytes, &got) != 0) got = 0;
-  if (got < bytes) std::memset(window_.data() + got, ' ', bytes - got);
+  if (file_.ReadAt(OffsetOf(first), window_.get(), bytes, &got) != 0) got = 0;
+  if (got < bytes) std::memset(window_.get() + got, ' ', bytes - got);
   start_ = first;
   count_ = count;
 }
@@ -116,6 +124,23 @@ void RecordStore::Write(uint32_t recno, const char* record) {
   const uint32_t slot = recno - start_;
   std::memcpy(Slot(slot), record, record_length_);
   MarkDirty(slot);
+  if (dirty_count_ >= flush_records_) Flush();
+}
+
+char* RecordStore::AppendInPlace(uint32_t recno, bool blank) {
+  // Only where Write() would join the record to the window without a
+  // flush, so that the writes to the file stay the same.
+  const uint32_t room = whole_ ? whole_records_ : window_records_;
+  if (recno != start_ + count_ || count_ >= room) return nullptr;
+  Reserve(count_ + 1);
+  char* slot = Slot(count_);
+  ++count_;
+  if (blank) std::memset(slot, ' ', record_length_);
+  return slot;
+}
+
+void RecordStore::Commit(uint32_t recno) {
+  MarkDirty(recno - start_);
   if (dirty_count_ >= flush_records_) Flush();
 }
 

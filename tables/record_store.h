@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "tables/file_system.h"
@@ -53,6 +54,15 @@ class RecordStore {
   void Prefetch(uint32_t first, uint32_t count);
   // Stores a whole record; it reaches the file at the latest at Flush().
   void Write(uint32_t recno, const char* record);
+  // A blank record `recno` in the window, right after its last one, for
+  // the caller to fill in place and hand in with Commit() before any other
+  // call on the store; nullptr when the window has no room for it without
+  // a write (the caller then gives the record to Write()). The window
+  // counts it from here on; it is written only once committed. Without
+  // `blank` its bytes are left for the caller to set, every one.
+  char* AppendInPlace(uint32_t recno, bool blank = true);
+  // The record AppendInPlace() gave out is whole: as Write() with its bytes.
+  void Commit(uint32_t recno);
   // Sets the deletion flag of a record without reading it: in the window
   // when the record is there, else as a one-byte write at the next Flush().
   void MarkDeleted(uint32_t recno);
@@ -72,7 +82,7 @@ class RecordStore {
   uint64_t OffsetOf(uint32_t recno) const {
     return header_length_ + uint64_t{recno - 1} * record_length_;
   }
-  char* Slot(uint32_t slot) { return &window_[size_t{slot} * record_length_]; }
+  char* Slot(uint32_t slot) { return window_.get() + size_t{slot} * record_length_; }
   void Load(uint32_t first, uint32_t count);
   void Reserve(uint32_t records);
   void MarkDirty(uint32_t slot);
@@ -91,7 +101,8 @@ class RecordStore {
   std::function<void(int)> on_write_first_error_;
   bool whole_ = false;  // the window holds every record from 1 on
   uint32_t ahead_ = 1;  // records the next forward read of a walk takes
-  std::vector<char> window_;
+  std::unique_ptr<char[]> window_;
+  size_t window_size_ = 0;  // bytes at window_
   uint32_t start_ = 1;  // first record in the window
   uint32_t count_ = 0;  // records in the window
   std::vector<uint8_t> dirty_;  // per slot: differs from the file

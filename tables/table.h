@@ -129,6 +129,9 @@ class Table {
   void PutRaw(int f, std::string_view bytes);
   // Lays bytes over all fields from the first on, as fixed-width text.
   void PutData(std::string_view bytes);
+  // Append() and PutData(bytes) in one, without blanking the new record
+  // first.
+  void AppendData(std::string_view bytes);
 
   // --- runs of whole records, past the record buffer ---
   // Calls `visit(first, records, count)` for the records from `first` to
@@ -195,6 +198,7 @@ class Table {
   bool AtPhantom() const { return recno_ > count_; }
 
   void FlushRecord();
+  void AppendRecord(bool blank);
   void Load(uint32_t recno);
   void ToPhantom(bool bof);
   void SkipRecordOrder(int64_t n);
@@ -235,9 +239,12 @@ class Table {
   int64_t recno_ = 1;
   bool eof_ = true, bof_ = true, found_ = false;
   // The current record: the store's bytes while it is only read (no copy
-  // for a walk), record_ once it is changed, appended or the phantom.
+  // for a walk), record_ once it is changed, appended or the phantom; an
+  // appended record is mostly built in the store, at in_place_.
   const char* cur_ = nullptr;
   std::string record_;       // the current record's own copy
+  char* in_place_ = nullptr;  // the appended record in the store, until flushed
+  uint64_t blank_fields_ = 0;  // bit f: field f (< 64) is blanks, from Append on
   std::string index_key_;    // its key as the index holds it
   KeyIndex::Place index_place_;  // where it stands in the index
   bool dirty_ = false;       // record_ differs from the file

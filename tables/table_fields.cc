@@ -73,14 +73,19 @@ void Table::PutRaw(int f, std::string_view bytes) {
   const size_t n = std::min(width, bytes.size());
   // A field given the bytes it holds leaves the record as it is: a stage
   // that writes every record again with the same values writes nothing.
+  // A record that is to be written anyway (an appended one above all)
+  // needs no such look.
   const char* now = cur_ + layout_.offsets[f];
-  if ((n == 0 || std::memcmp(now, bytes.data(), n) == 0) &&
+  if (!dirty_ && (n == 0 || std::memcmp(now, bytes.data(), n) == 0) &&
       std::all_of(now + n, now + width, [](char c) { return c == ' '; })) {
     return;
   }
   char* at = Own() + layout_.offsets[f];
   std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n), at);
-  std::fill(at + n, at + width, ' ');
+  // A field of a new record that nothing was put in yet is blanks already.
+  const uint64_t bit = f < 64 ? uint64_t{1} << f : 0;
+  if ((blank_fields_ & bit) == 0) std::fill(at + n, at + width, ' ');
+  if (n > 0) blank_fields_ &= ~bit;
   dirty_ = true;
 }
 
@@ -88,6 +93,7 @@ void Table::PutData(std::string_view bytes) {
   if (AtPhantom()) return;
   const size_t width = layout_.record_length - 1;
   const size_t n = std::min(width, bytes.size());
+  blank_fields_ = 0;
   char* at = Own() + 1;
   std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n), at);
   std::fill(at + n, at + width, ' ');
@@ -117,7 +123,14 @@ void Table::Put(int f, const Number& number) {
     return;
   }
   bool overflow = false;
-  PutRaw(f, FormatNumber(number.value(), field.width, field.decimals, &overflow));
+  char whole[32];
+  const double value = number.value();
+  if (field.width <= static_cast<int>(sizeof whole) &&
+      FormatWholeNumber(value, field.width, field.decimals, whole, &overflow)) {
+    PutRaw(f, std::string_view(whole, static_cast<size_t>(field.width)));
+  } else {
+    PutRaw(f, FormatNumber(value, field.width, field.decimals, &overflow));
+  }
   if (overflow) {
     env_.sink.Raise(NamedFailure("DBFNTX", kCodeDataWidth, kDataWidth, field.name, false,
                                  true));

@@ -7,6 +7,7 @@
 namespace vellorin {
 
 char* Table::Own() {
+  if (in_place_ != nullptr) return in_place_;
   if (cur_ != record_.data()) {
     record_.assign(cur_, layout_.record_length);
     cur_ = record_.data();
@@ -15,10 +16,16 @@ char* Table::Own() {
 }
 
 void Table::FlushRecord() {
+  blank_fields_ = 0;
   if (!dirty_) return;
-  store_->Write(static_cast<uint32_t>(recno_), record_.data());
+  if (in_place_ != nullptr) {
+    store_->Commit(static_cast<uint32_t>(recno_));
+    in_place_ = nullptr;
+  } else {
+    store_->Write(static_cast<uint32_t>(recno_), record_.data());
+  }
   if (index_ != nullptr) {
-    std::string key = index_->KeyOf(record_.data());
+    std::string key = index_->KeyOf(cur_);
     if (appended_) {
       index_->keys().Insert(key, static_cast<uint32_t>(recno_));
       index_->MarkChanged();
@@ -146,12 +153,29 @@ void Table::SkipKeyOrder(int64_t n) {
   }
 }
 
-void Table::Append() {
+void Table::Append() { AppendRecord(true); }
+
+void Table::AppendData(std::string_view bytes) {
+  AppendRecord(false);
+  Own()[0] = ' ';  // not marked; PutData sets every other byte
+  PutData(bytes);
+}
+
+// A new record, current; blanks unless `blank` is false and its bytes
+// are set next, every one.
+void Table::AppendRecord(bool blank) {
   FlushRecord();
   ++count_;
   recno_ = count_;
-  record_.assign(layout_.record_length, ' ');
-  cur_ = record_.data();
+  // The new record is built where the store keeps it, when it can be.
+  in_place_ = store_->AppendInPlace(Count32(), blank);
+  if (in_place_ != nullptr) {
+    cur_ = in_place_;
+  } else {
+    record_.assign(layout_.record_length, ' ');
+    cur_ = record_.data();
+  }
+  blank_fields_ = ~uint64_t{0};
   eof_ = bof_ = found_ = false;
   dirty_ = true;
   appended_ = true;

@@ -63,6 +63,45 @@ TEST_F(TableFileTest, AppendedRecordsAndHeaderAfterClose) {
   EXPECT_EQ(file.back(), '\x1A');
 }
 
+// A field of a new record given a shorter value after a longer one, and
+// one given nothing: each holds its last value and blanks.
+TEST_F(TableFileTest, NewRecordFieldsHoldTheirLastValue) {
+  auto t = Make("au", kAuFields);
+  ASSERT_NE(t, nullptr);
+  t->Append();
+  t->Put(1, std::string_view("SMITHSONIAN J"));
+  t->Put(1, std::string_view("SMITH J"));
+  t->Put(0, std::string_view(""));
+  t->Put(2, Number::Whole(1234));
+  t->Put(2, Number::Whole(7));
+  t->Close();
+  EXPECT_EQ(Bytes("au.dbf").substr(130, 93), " " + std::string(8, ' ') + "SMITH J" +
+                                                 std::string(73, ' ') + "   7");
+}
+
+// Records appended from bytes, some of them marked, over more than the
+// store keeps at a time: each holds its bytes and blanks, unmarked unless
+// it was marked itself.
+TEST_F(TableFileTest, AppendedDataRecordsHoldTheirBytesAndTheirOwnMark) {
+  auto t = Make("d", {{"A", 'C', 3}, {"B", 'C', 5}});
+  ASSERT_NE(t, nullptr);
+  const int64_t records = 300000;  // several of the store's windows
+  for (int64_t r = 1; r <= records; ++r) {
+    t->AppendData(r % 2 == 0 ? "abcdefgh" : "xy");
+    if (r % 7 == 0) t->Delete();
+  }
+  t->Close();
+  const std::string file = Bytes("d.dbf");
+  const size_t header =
+      static_cast<unsigned char>(file[8]) + 256 * static_cast<unsigned char>(file[9]);
+  ASSERT_EQ(file.size(), header + records * 9 + 1);
+  for (int64_t r = 1; r <= records; ++r) {
+    const std::string want =
+        std::string(r % 7 == 0 ? "*" : " ") + (r % 2 == 0 ? "abcdefgh" : "xy      ");
+    ASSERT_EQ(file.substr(header + (r - 1) * 9, 9), want) << r;
+  }
+}
+
 TEST_F(TableFileTest, CoreSchemaHasMemoVersionAndFreshMemoFile) {
   std::vector<FieldDef> core = {{"NR", 'C', 8}, {"TI", 'C', 254}, {"SO", 'C', 154}, {"SE", 'C', 154},
       {"LA", 'C', 10}, {"DT", 'C', 50}, {"AB", 'M', 0}, {"SN", 'C', 15}, {"PU", 'C', 50},
@@ -325,6 +364,35 @@ TEST_F(TableFileTest, PackDropsMarkedRecordsAndRebuildsMemo) {
   const std::string dbf = Bytes("k.dbf");
   EXPECT_EQ(dbf.substr(1, 7), std::string({124, 4, 1, 2, 0, 0, 0}));
   EXPECT_EQ(dbf.size(), 32u + 64 + 2 + 2 * 14 + 1);
+}
+
+// Memo texts read back in record order, backwards, and right after a text
+// that was stored over the end byte of the one before it was read.
+TEST_F(TableFileTest, MemoTextsReadBackInAnyOrder) {
+  auto t = Make("m", {{"M", 'M', 0}});
+  std::vector<std::string> texts;
+  for (size_t k = 0; k < 300; ++k) {
+    const size_t length = k == 150 ? 600 * 1024 : (k * 97) % 1500 + (k % 7 == 0 ? 511 : 1);
+    texts.push_back(std::string(length, static_cast<char>('a' + k % 26)));
+    t->Append();
+    t->Put(0, std::string_view(texts.back()));
+  }
+  for (size_t k = 0; k < texts.size(); ++k) {
+    t->GoTo(static_cast<int64_t>(k + 1));
+    ASSERT_EQ(t->Text(0), texts[k]) << k;
+  }
+  for (size_t k = texts.size(); k > 0; --k) {
+    t->GoTo(static_cast<int64_t>(k));
+    ASSERT_EQ(t->Text(0), texts[k - 1]) << k;
+  }
+  // A text of 511 bytes ends with an end byte in the next block, which the
+  // next text stores over.
+  t->Append();
+  t->Put(0, std::string_view(std::string(511, 'x')));
+  EXPECT_EQ(t->Text(0), std::string(511, 'x'));
+  t->Append();
+  t->Put(0, std::string_view("after"));
+  EXPECT_EQ(t->Text(0), "after");
 }
 
 TEST_F(TableFileTest, PackingEveryRecordLeavesHeaderAndEndByte) {
