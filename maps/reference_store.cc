@@ -186,7 +186,8 @@ void ReferenceStore::Add(uint32_t group, const char* record, const char* name) {
     chain.used = chain.records = 0;
     chain.capacity = block->capacity;
   }
-  std::memcpy(chain.last->bytes() + chain.used, scratch_.data(), size);
+  // A layout of the name alone packs to nothing, and has no scratch.
+  if (size > 0) std::memcpy(chain.last->bytes() + chain.used, scratch_.data(), size);
   chain.used += size;
   ++chain.records;
 }
