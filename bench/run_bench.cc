@@ -8,7 +8,8 @@
 //      its system calls (under strace, when there is one), peak memory,
 //      core.dbt against the texts it holds, and the journal stages against
 //      the pipeline's parse-and-maps time;
-//   3. the program on 100,000 records, for the growth;
+//   3. its processor time against the work floor of ../shared, and the
+//      program on 100,000 records, for the growth;
 //   4. single records that once took time by the square of their size (an
 //      address list of 20,000 lines with as many authors, a title line of
 //      1 MB, an abstract line of 1 MB), each against a normal export of
@@ -451,6 +452,19 @@ void RunOneAuthor(const Places& places, const fsys::path& binary) {
 
 // ---------------------------------------------------------------------
 
+// The yardstick of ../shared, where it is at hand: the run's processor
+// time over that of reading the export once and writing files of the
+// run's sizes, three pairs on bench-data's file system, and their median.
+void RunFloorRatio(const Places& places, const fsys::path& binary, const fsys::path& input) {
+  const fsys::path tool = places.tools / "floor" / "floor-ratio";
+  if (!fsys::exists(tool)) return;
+  std::printf("== processor time against the work floor (target <= 2.5)\n");
+  std::fflush(stdout);
+  const std::string command = "'" + tool.string() + "' '" + binary.string() + "' '" +
+                              input.string() + "' --dir '" + places.data.string() + "'";
+  if (std::system(command.c_str()) != 0) std::printf("  floor-ratio failed\n");
+}
+
 int Main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   const bool quick = mode == "--quick";
@@ -520,6 +534,8 @@ int Main(int argc, char** argv) {
     Ratio("journal stages / baseline parse and maps", stages.journal_seconds / maps.seconds,
           "<= 1");
   }
+
+  RunFloorRatio(places, binary, input);
 
   const fsys::path large = places.data / "conversion-100000.txt";
   if (MakeExport(places, 100000, large)) {
