@@ -519,8 +519,11 @@ int Main(int argc, char** argv) {
   std::printf("  %-44s %10.2f s  (user %.2f s, system %.2f s)\n", "whole run", whole.seconds,
               whole.user, whole.system);
   std::printf("  %-44s %10.2f s\n", "cp of the bytes it writes", copy);
-  std::printf("  %-44s %10.2f s\n", "baseline convert and maps (--both)", both.seconds);
-  std::printf("  %-44s %10.2f s\n", "baseline parse and maps", maps.seconds);
+  // The pipeline needs ../shared and Debian's numpy and scipy.
+  if (both.seconds > 0) {
+    std::printf("  %-44s %10.2f s\n", "baseline convert and maps (--both)", both.seconds);
+  }
+  if (maps.seconds > 0) std::printf("  %-44s %10.2f s\n", "baseline parse and maps", maps.seconds);
   if (both.seconds > 0) Ratio("whole run / baseline --both", whole.seconds / both.seconds, "<= 0.75");
   if (copy > 0) Ratio("whole run / cp (the page cache makes it swing)", whole.seconds / copy, "<= 1.5");
   std::printf("  %-44s %10ld  (target <= 300,000)\n", "system calls (strace)", calls);
