@@ -119,7 +119,10 @@ std::span<const uint32_t> FullNamesByDocument::Candidates(Runtime& rt, Table& af
                                                           std::string_view name,
                                                           std::string_view key) {
   if (table_ != &af || records_ != af.RecCount()) Gather(rt, af);
-  const auto [from, to] = std::equal_range(hashes_.begin(), hashes_.end(), PairHash(name, key));
+  const uint64_t hash = PairHash(name, key);
+  const size_t top = shift_ == 64 ? 0 : static_cast<size_t>(hash >> shift_);
+  const auto [from, to] =
+      std::equal_range(hashes_.begin() + starts_[top], hashes_.begin() + starts_[top + 1], hash);
   return std::span<const uint32_t>(recnos_).subspan(
       static_cast<size_t>(from - hashes_.begin()), static_cast<size_t>(to - from));
 }
@@ -142,6 +145,15 @@ void FullNamesByDocument::Gather(Runtime& rt, Table& af) {
   hashes_.resize(count);
   for (uint32_t i = 0; i < count; ++i) hashes_[i] = hashes[order[i] - 1];
   recnos_ = std::move(order);
+  int bits = 0;
+  while (bits < 24 && (size_t{1} << bits) < count) ++bits;
+  shift_ = 64 - bits;
+  starts_.assign((size_t{1} << bits) + 1, count);
+  for (uint32_t i = count; i-- > 0;) {
+    starts_[shift_ == 64 ? 0 : static_cast<size_t>(hashes_[i] >> shift_)] = i;
+  }
+  // A top value that no hash has begins where the next one does.
+  for (size_t b = starts_.size() - 1; b-- > 0;) starts_[b] = std::min(starts_[b], starts_[b + 1]);
   table_ = &af;
   records_ = af.RecCount();
 }

@@ -42,6 +42,11 @@ class FullNamesByDocument {
   int64_t records_ = -1;          // and its record count then
   std::vector<uint64_t> hashes_;  // ascending
   std::vector<uint32_t> recnos_;  // the record of each hash, ascending within one
+  // Where the hashes of each value of their top bits begin in hashes_, and
+  // hashes_.size() at the end: a look-up searches a handful of hashes
+  // instead of all of them, which are far too many to sit in a cache.
+  std::vector<uint32_t> starts_;
+  int shift_ = 64;  // the hash's bits below its top bits
 };
 
 // `vcsau` is the author group as the address line gives it before its
