@@ -135,6 +135,13 @@ bool AppendSplitLines(Runtime& rt, Table& data, size_t read_block) {
   uint64_t at = 0;
   while (at < size) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(block.size(), size - at));
+    // Seen in place where the file can be mapped: its bytes are not
+    // copied out first.
+    if (const std::unique_ptr<FileView> view = file->Map(at, want)) {
+      lines.Feed(view->data(), want);
+      at += want;
+      continue;
+    }
     const size_t got =
         ReadAppendText(rt.areas().env(), *file, kLineFile, at, block.data(), want);
     if (got == 0) break;
