@@ -15,9 +15,14 @@
 namespace vellorin {
 namespace {
 
+// The document's hash in the high half and the name's in the low: the
+// pairs of one document lie together in the sorted hashes, and the walk,
+// which looks up a document's names one after another, finds them where
+// the look-up before left the cache.
 uint64_t PairHash(std::string_view name, std::string_view key) {
-  const uint64_t h = std::hash<std::string_view>{}(name);
-  return h ^ (std::hash<std::string_view>{}(key) + 0x9e3779b97f4a7c15u + (h << 6) + (h >> 2));
+  const uint64_t document = std::hash<std::string_view>{}(key);
+  const uint64_t person = std::hash<std::string_view>{}(name);
+  return (document & 0xFFFFFFFF00000000u) | (person >> 32);
 }
 
 // One of the author tables with its fields resolved.
