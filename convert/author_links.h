@@ -31,7 +31,7 @@ class FullNamesByDocument {
  public:
   // Ascending record numbers of the af records that may carry `name` in
   // document `key` (both without trailing blanks). Other pairs can share
-  // the list, so the caller checks each record. Moves af.
+  // the list, so the caller checks each record. Leaves af where it stands.
   std::span<const uint32_t> Candidates(Runtime& rt, Table& af, std::string_view name,
                                        std::string_view key);
 
