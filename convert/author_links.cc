@@ -9,15 +9,21 @@
 #include <numeric>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "convert/reference_parse.h"
 
 namespace vellorin {
 namespace {
 
+// The document's hash in the high half and the name's in the low: the
+// pairs of one document lie together in the sorted hashes, and the walk,
+// which looks up a document's names one after another, finds them where
+// the look-up before left the cache.
 uint64_t PairHash(std::string_view name, std::string_view key) {
-  const uint64_t h = std::hash<std::string_view>{}(name);
-  return h ^ (std::hash<std::string_view>{}(key) + 0x9e3779b97f4a7c15u + (h << 6) + (h >> 2));
+  const uint64_t document = std::hash<std::string_view>{}(key);
+  const uint64_t person = std::hash<std::string_view>{}(name);
+  return (document & 0xFFFFFFFF00000000u) | (person >> 32);
 }
 
 // One of the author tables with its fields resolved.
@@ -119,7 +125,10 @@ std::span<const uint32_t> FullNamesByDocument::Candidates(Runtime& rt, Table& af
                                                           std::string_view name,
                                                           std::string_view key) {
   if (table_ != &af || records_ != af.RecCount()) Gather(rt, af);
-  const auto [from, to] = std::equal_range(hashes_.begin(), hashes_.end(), PairHash(name, key));
+  const uint64_t hash = PairHash(name, key);
+  const size_t top = shift_ == 64 ? 0 : static_cast<size_t>(hash >> shift_);
+  const auto [from, to] =
+      std::equal_range(hashes_.begin() + starts_[top], hashes_.begin() + starts_[top + 1], hash);
   return std::span<const uint32_t>(recnos_).subspan(
       static_cast<size_t>(from - hashes_.begin()), static_cast<size_t>(to - from));
 }
@@ -129,11 +138,24 @@ void FullNamesByDocument::Gather(Runtime& rt, Table& af) {
   const Authors f(&af);
   const auto count = static_cast<uint32_t>(af.RecCount());
   std::vector<uint64_t> hashes(count);
-  for (uint32_t r = 1; r <= count; ++r) {
-    rt.Poll();
-    af.GoTo(r);
-    hashes[r - 1] = PairHash(TrimEnd(af.Raw(f.name)), TrimEnd(af.Raw(f.key)));
-  }
+  // The records are read where they lie, none made the current one.
+  auto bytes_of = [&af](int field) {
+    size_t offset = 1;  // past the deletion flag
+    for (int k = 0; k < field; ++k) offset += static_cast<size_t>(af.Field(k).width);
+    return std::pair<size_t, size_t>(offset, static_cast<size_t>(af.Field(field).width));
+  };
+  const auto [name_at, name_width] = bytes_of(f.name);
+  const auto [key_at, key_width] = bytes_of(f.key);
+  const size_t length = af.RecordLength();
+  af.ScanRecords(1, count, [&](int64_t first, const char* records, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      rt.Poll();
+      const char* record = records + i * length;
+      hashes[static_cast<size_t>(first - 1) + i] =
+          PairHash(TrimEnd(std::string_view(record + name_at, name_width)),
+                   TrimEnd(std::string_view(record + key_at, key_width)));
+    }
+  });
   std::vector<uint32_t> order(count);
   std::iota(order.begin(), order.end(), 1u);
   // Stable: within one hash the records stay in record order.
@@ -142,6 +164,15 @@ void FullNamesByDocument::Gather(Runtime& rt, Table& af) {
   hashes_.resize(count);
   for (uint32_t i = 0; i < count; ++i) hashes_[i] = hashes[order[i] - 1];
   recnos_ = std::move(order);
+  int bits = 0;
+  while (bits < 24 && (size_t{1} << bits) < count) ++bits;
+  shift_ = 64 - bits;
+  starts_.assign((size_t{1} << bits) + 1, count);
+  for (uint32_t i = count; i-- > 0;) {
+    starts_[shift_ == 64 ? 0 : static_cast<size_t>(hashes_[i] >> shift_)] = i;
+  }
+  // A top value that no hash has begins where the next one does.
+  for (size_t b = starts_.size() - 1; b-- > 0;) starts_[b] = std::min(starts_[b], starts_[b + 1]);
   table_ = &af;
   records_ = af.RecCount();
 }

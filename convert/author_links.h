@@ -31,7 +31,7 @@ class FullNamesByDocument {
  public:
   // Ascending record numbers of the af records that may carry `name` in
   // document `key` (both without trailing blanks). Other pairs can share
-  // the list, so the caller checks each record. Moves af.
+  // the list, so the caller checks each record. Leaves af where it stands.
   std::span<const uint32_t> Candidates(Runtime& rt, Table& af, std::string_view name,
                                        std::string_view key);
 
@@ -42,6 +42,11 @@ class FullNamesByDocument {
   int64_t records_ = -1;          // and its record count then
   std::vector<uint64_t> hashes_;  // ascending
   std::vector<uint32_t> recnos_;  // the record of each hash, ascending within one
+  // Where the hashes of each value of their top bits begin in hashes_, and
+  // hashes_.size() at the end: a look-up searches a handful of hashes
+  // instead of all of them, which are far too many to sit in a cache.
+  std::vector<uint32_t> starts_;
+  int shift_ = 64;  // the hash's bits below its top bits
 };
 
 // `vcsau` is the author group as the address line gives it before its

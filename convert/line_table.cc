@@ -67,6 +67,14 @@ class LineLoader {
   // The last line counts without a line end when it has a byte.
   void Finish() {
     if (length_ > 0) EmitPartial(length_);
+    AppendBatch();
+  }
+
+  // The records built and not yet appended go to the table.
+  void AppendBatch() {
+    if (batched_ == 0) return;
+    table_.AppendRecords(std::string_view(batch_.data(), batched_ * kRecordLength));
+    batched_ = 0;
   }
 
  private:
@@ -92,18 +100,32 @@ class LineLoader {
   // all) are at `line`.
   void Emit(const char* line, size_t length) {
     const size_t n = std::min(length, kDataWidth);
-    char record[kDataWidth + kTagWidth];
-    LineValue(line, length, record);
+    char* record = batch_.data() + batched_ * kRecordLength;
+    record[0] = ' ';  // not marked
+    char* value = record + 1;
+    LineValue(line, length, value);
     const size_t tag = std::min(n, kTagWidth);
-    std::memcpy(record + kDataWidth, line, tag);
-    std::memset(record + kDataWidth + tag, ' ', kTagWidth - tag);
-    table_.AppendData(std::string_view(record, sizeof record));
-    rt_.line_tags().Add(std::string_view(record + kDataWidth, kTagWidth), length);
-    rt_.Poll();
+    std::memcpy(value + kDataWidth, line, tag);
+    std::memset(value + kDataWidth + tag, ' ', kTagWidth - tag);
+    rt_.line_tags().Add(std::string_view(value + kDataWidth, kTagWidth), length);
+    if (++batched_ == kBatchRecords) AppendBatch();
+    try {
+      rt_.Poll();
+    } catch (...) {
+      AppendBatch();  // the lines read so far reach the table, as they go
+      throw;
+    }
   }
+
+  // The records are built where they are gathered and appended many at a
+  // time: one write for each batch, no record handled on its own.
+  static constexpr size_t kRecordLength = 1 + kDataWidth + kTagWidth;
+  static constexpr size_t kBatchRecords = 4096;
 
   Runtime& rt_;
   Table& table_;
+  std::vector<char> batch_ = std::vector<char>(kBatchRecords * kRecordLength);
+  size_t batched_ = 0;
   std::string partial_;  // the first bytes of a line begun in an earlier read
   size_t length_ = 0;    // that line's length so far
   char last_ = 0;        // its last byte so far
@@ -135,6 +157,15 @@ bool AppendSplitLines(Runtime& rt, Table& data, size_t read_block) {
   uint64_t at = 0;
   while (at < size) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(block.size(), size - at));
+    // Seen in place where the file can be mapped: its bytes are not
+    // copied out first.
+    if (const std::unique_ptr<FileView> view = file->Map(at, want)) {
+      lines.Feed(view->data(), want);
+      at += want;
+      continue;
+    }
+    // A failed read may end the run: the lines before it are in the table.
+    lines.AppendBatch();
     const size_t got =
         ReadAppendText(rt.areas().env(), *file, kLineFile, at, block.data(), want);
     if (got == 0) break;

@@ -223,5 +223,50 @@ TEST(KeyIndexTest, MatchesOrderedModel) {
   }
 }
 
+// Keys longer than 8 bytes that share long parts (the names of one
+// family, copies of one key, bytes above 0x7F) are in byte order, ties by
+// record number, and a prefix of any length finds the first of its keys.
+TEST(KeyIndexTest, LongKeysWithSharedPartsMatchOrderedModel) {
+  std::mt19937 random(11);
+  constexpr uint32_t kWidth = 21;
+  const std::string kStems[] = {"SMITH, JOHN", "SMITH, JOHNNY", "SMITH, J", "SMITHSON, ANN",
+                                "\xC3\x89MILE, Z", "SMITH, JOHN Q"};
+  std::vector<std::string> keys;
+  for (uint32_t r = 1; r <= 2000; ++r) {
+    std::string key = kStems[random() % std::size(kStems)];
+    // Most keys end in blanks; some end in one of a few late bytes.
+    if (random() % 3 == 0) key.push_back(static_cast<char>("A\x01\xFF"[random() % 3]));
+    key.resize(kWidth, ' ');
+    if (random() % 4 == 0) key[kWidth - 1] = static_cast<char>("0\x80"[random() % 2]);
+    keys.push_back(key);
+  }
+  std::vector<char> bytes;
+  std::set<std::pair<std::string, uint32_t>> model;
+  for (uint32_t r = 1; r <= keys.size(); ++r) {
+    bytes.insert(bytes.end(), keys[r - 1].begin(), keys[r - 1].end());
+    model.insert({keys[r - 1], r});
+  }
+  KeyIndex index(kWidth);
+  index.Build(bytes);
+  std::vector<uint32_t> want, got;
+  for (const auto& [key, r] : model) want.push_back(r);
+  index.ForEach([&](const char*, uint32_t r) { got.push_back(r); });
+  EXPECT_EQ(got, want);
+  for (const auto& [key, r] : model) {
+    for (size_t n : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{12}, size_t{13},
+                     size_t{14}, size_t{kWidth}}) {
+      const std::string prefix = key.substr(0, n);
+      const auto first = model.lower_bound({prefix, 0});
+      EXPECT_EQ(index.SeekPrefix(prefix), first->second) << '"' << prefix << '"';
+      std::string after = prefix + "\x7F";
+      const auto none = model.lower_bound({after, 0});
+      const bool exists = none != model.end() && none->first.compare(0, after.size(), after) == 0;
+      if (!exists && n < kWidth) {
+        EXPECT_EQ(index.SeekPrefix(after), 0u) << '"' << after << '"';
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vellorin

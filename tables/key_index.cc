@@ -2,15 +2,23 @@
 #include "tables/key_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
 namespace vellorin {
 namespace {
 
-// The first 8 key bytes as a big-endian number, so most comparisons during
-// the sort are one integer compare.
+// The first 8 of `width` key bytes (zeros after fewer) as a big-endian
+// number, so most comparisons of a sort or a search are one integer
+// compare.
 uint64_t Prefix(const char* key, uint32_t width) {
+  if (width >= 8) {
+    uint64_t v = 0;
+    std::memcpy(&v, key, 8);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    return v;
+  }
   unsigned char b[8] = {0, 0, 0, 0, 0, 0, 0, 0};
   std::memcpy(b, key, std::min<uint32_t>(width, 8));
   uint64_t v = 0;
@@ -23,9 +31,9 @@ struct SortItem {
   uint32_t recno;
 };
 
-// Keys of at most 8 bytes are whole in their prefix: a stable radix sort
-// on it, one pass per byte that differs between them, keeps equal keys in
-// record order without a comparison.
+// A stable radix sort on the prefix, one pass per byte that differs
+// between the items, keeps equal prefixes in record order without a
+// comparison.
 void SortByPrefix(std::vector<SortItem>& items) {
   std::vector<SortItem> sorted(items.size());
   for (int shift = 0; shift < 64; shift += 8) {
@@ -36,6 +44,42 @@ void SortByPrefix(std::vector<SortItem>& items) {
     for (size_t& p : place) at += std::exchange(p, at);
     for (const SortItem& item : items) sorted[place[(item.prefix >> shift) & 0xFF]++] = item;
     items.swap(sorted);
+  }
+}
+
+// Sorts items[from, to), whose keys agree on their bytes before `at`, by
+// their bytes from `at` on, then by record number: each item's prefix
+// holds its key's 8 bytes at `at`. A run of items that agree on those
+// bytes too is sorted on by the 8 bytes from the first where its keys
+// differ, so every comparison is of two integers, however long the keys
+// and the parts they share.
+void SortFrom(std::vector<SortItem>& items, size_t from, size_t to, const char* base,
+              uint32_t width, uint32_t at, bool sorted) {
+  if (!sorted) {
+    std::sort(items.begin() + static_cast<std::ptrdiff_t>(from),
+              items.begin() + static_cast<std::ptrdiff_t>(to),
+              [](const SortItem& a, const SortItem& b) {
+                return a.prefix != b.prefix ? a.prefix < b.prefix : a.recno < b.recno;
+              });
+  }
+  if (at + 8 >= width) return;
+  auto key = [&](size_t k) { return base + size_t{items[k].recno - 1} * width; };
+  for (size_t i = from; i < to;) {
+    size_t j = i + 1;
+    while (j < to && items[j].prefix == items[i].prefix) ++j;
+    // The run's keys agree up to the first byte where any of them differs
+    // from its first key; keys alike to their end stay in record order.
+    uint32_t next = width;
+    for (size_t k = i + 1; k < j && next > at + 8; ++k) {
+      const char* a = key(i);
+      const char* b = key(k);
+      next = static_cast<uint32_t>(std::mismatch(a + at + 8, a + next, b + at + 8).first - a);
+    }
+    if (next < width) {
+      for (size_t k = i; k < j; ++k) items[k].prefix = Prefix(key(k) + next, width - next);
+      SortFrom(items, i, j, base, width, next, false);
+    }
+    i = j;
   }
 }
 
@@ -72,18 +116,13 @@ void KeyIndex::Build(std::vector<char> keys) {
   for (uint32_t r = 0; r < count; ++r) {
     items[r] = {Prefix(keys.data() + size_t{r} * width_, width_), r + 1};
   }
-  const uint32_t rest = width_ > 8 ? width_ - 8 : 0;
   const char* base = keys.data();
-  if (rest == 0) {
+  // Keys of at most 8 bytes are whole in their prefix: a radix sort, stable
+  // from record order, is all they need.
+  if (width_ <= 8) {
     SortByPrefix(items);
   } else {
-    std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
-      if (a.prefix != b.prefix) return a.prefix < b.prefix;
-      int c = std::memcmp(base + size_t{a.recno - 1} * width_ + 8,
-                          base + size_t{b.recno - 1} * width_ + 8, rest);
-      if (c != 0) return c < 0;
-      return a.recno < b.recno;
-    });
+    SortFrom(items, 0, items.size(), base, width_, 0, false);
   }
   for (uint32_t i = 0; i < count; i += kChunk) {
     auto chunk = std::make_unique<Chunk>();
@@ -230,8 +269,15 @@ uint32_t KeyIndex::Previous(std::string_view key, uint32_t recno) const {
 
 uint32_t KeyIndex::SeekPrefix(std::string_view prefix, Place* place) const {
   const size_t n = std::min<size_t>(prefix.size(), width_);
+  // Most steps of the search are told apart by the first 8 bytes, compared
+  // as numbers; only keys that share those with the prefix are compared on.
+  // A shorter prefix is padded with zeros, which no key byte is less than.
+  const uint64_t wanted = Prefix(prefix.data(), static_cast<uint32_t>(std::min<size_t>(n, 8)));
   auto less = [&](const Chunk& c, uint32_t slot) {
-    return n > 0 && std::memcmp(KeyAt(c, slot), prefix.data(), n) < 0;
+    const char* key = KeyAt(c, slot);
+    const uint64_t have = Prefix(key, width_);
+    if (have != wanted) return have < wanted;
+    return n > 8 && std::memcmp(key + 8, prefix.data() + 8, n - 8) < 0;
   };
   size_t lo = 0, hi = chunks_.size();
   while (lo < hi) {
