@@ -411,6 +411,9 @@ HandedReferences::~HandedReferences() {
 
 void HandedReferences::Start() {
   gathered_.reset();
+  // The groups are built alongside the pass: the memory the passes before
+  // it freed goes back first, so that the groups do not stand on top of it.
+  ReleaseFreedMemory();
   failures_ = rt_.failures().raised();
 }
 
