@@ -180,7 +180,9 @@ bool OpenCore(Runtime& rt) {
 // Where the name field begins in a record, past the deletion flag.
 size_t NameOffset(const std::vector<FieldDef>& fields, int field) {
   size_t offset = 1;
-  for (int f = 0; f < field; ++f) offset += static_cast<size_t>(fields[static_cast<size_t>(f)].width);
+  for (int f = 0; f < field; ++f) {
+    offset += static_cast<size_t>(fields[static_cast<size_t>(f)].width);
+  }
   return offset;
 }
 
@@ -356,12 +358,14 @@ struct HandedReferences::Gathered {
       : fields(table_fields),
         field(name_field),
         offset(NameOffset(table_fields, name_field)),
-        width(static_cast<size_t>(std::max(table_fields[static_cast<size_t>(name_field)].width, 0))),
+        width(static_cast<size_t>(
+            std::max(table_fields[static_cast<size_t>(name_field)].width, 0))),
         groups(table_fields, name_field) {}
 
-  // Whether the records are what `cr` holds, whose name field is `field`.
+  // Whether the records can be what `cr` holds: its fields, its count.
   bool Describes(const Table& cr) const {
-    if (!in_order || records != cr.RecCount() || cr.FieldCount() != static_cast<int>(fields.size())) {
+    if (!in_order || records != cr.RecCount() ||
+        cr.FieldCount() != static_cast<int>(fields.size())) {
       return false;
     }
     for (int f = 0; f < cr.FieldCount(); ++f) {
@@ -481,6 +485,7 @@ void Select(Runtime& rt, HandedReferences* handed) {
   if (handed != nullptr) handed->set_used(gathered != nullptr);
   std::optional<NameGroups> walked;
   if (gathered != nullptr) {
+    rt.At();
     gathered->MakeChanges(*cr);
   } else {
     walked.emplace(fields, field);
