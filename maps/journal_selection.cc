@@ -462,7 +462,7 @@ std::unique_ptr<HandedReferences::Gathered> HandedReferences::Release() {
 
 namespace {
 
-void Select(Runtime& rt, HandedReferences* handed) {
+void SelectCitedJournalsFrom(Runtime& rt, HandedReferences* handed) {
   // Taken before the selection opens anything: what counts are the
   // failures between the pass and here.
   std::unique_ptr<HandedReferences::Gathered> gathered =
@@ -526,8 +526,10 @@ void Select(Runtime& rt, HandedReferences* handed) {
 
 }  // namespace
 
-void SelectCitedJournals(Runtime& rt) { Select(rt, nullptr); }
+void SelectCitedJournals(Runtime& rt) { SelectCitedJournalsFrom(rt, nullptr); }
 
-void SelectCitedJournalsWith(Runtime& rt, HandedReferences& handed) { Select(rt, &handed); }
+void SelectCitedJournalsWith(Runtime& rt, HandedReferences& handed) {
+  SelectCitedJournalsFrom(rt, &handed);
+}
 
 }  // namespace vellorin
