@@ -32,6 +32,7 @@ std::string FailureHandler::QuitText(const Failure& f) const {
 }
 
 Answer FailureHandler::Raise(const Failure& f) {
+  ++raised_;
   if (f.generic_code == kZeroDivisor && f.can_substitute) return Answer::kSubstitute;
   if (f.generic_code == kOpenError && f.platform_code == kHeld && f.can_default) {
     network_failure_ = true;

@@ -13,6 +13,7 @@
 #ifndef VELLORIN_CONSOLE_FAILURE_HANDLER_H_
 #define VELLORIN_CONSOLE_FAILURE_HANDLER_H_
 
+#include <cstdint>
 #include <string>
 
 #include "console/console.h"
@@ -35,6 +36,9 @@ class FailureHandler : public FailureSink {
   // The exact bytes "Quit" writes to the standard error stream.
   std::string QuitText(const Failure& failure) const;
 
+  // How many failures have been raised so far, whatever their answer.
+  uint64_t raised() const { return raised_; }
+
   // Set when a file held by another process was given up silently.
   bool network_failure() const { return network_failure_; }
 
@@ -45,6 +49,7 @@ class FailureHandler : public FailureSink {
  private:
   Console& console_;
   ProcedureStack& procedures_;
+  uint64_t raised_ = 0;
   bool network_failure_ = false;
   bool ending_ = false;
 };

@@ -6,10 +6,12 @@
 // written whole as the post-pass over cr would leave it: the journal name
 // cut at its first run of three blanks, the cited author and year, and no
 // record for a reference that the post-pass would delete, so cr is
-// written once and needs no pack. The parsing itself is in
-// reference_parse.cc.
+// written once and needs no pack. Each record, once whole, also goes to
+// the runtime's reference sink, when one is installed, while its bytes are
+// at hand. The parsing itself is in reference_parse.cc.
 #include "convert/reference_pass.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -36,6 +38,23 @@ bool IsEmptyReference(std::string_view cr) {
   return cr[0] == ' ' && TrimEnd(cr).empty();
 }
 
+// At most one cr record begins on each line of a CR field: the lines
+// tagged CR and the continuation lines after them. With no tags known,
+// the line count.
+size_t ExpectedReferences(Runtime& rt, const Table& data) {
+  const LineTags& tags = rt.line_tags();
+  const int64_t lines = data.RecCount();
+  if (!tags.Describe(lines)) return static_cast<size_t>(std::max<int64_t>(lines, 0));
+  size_t count = 0;
+  bool in_field = false;
+  for (int64_t r = 1; r <= lines; ++r) {
+    const std::string_view tag = tags.At(r);
+    if (tag != LineCursor::kContinuation) in_field = tag == kReferenceTag;
+    if (in_field) ++count;
+  }
+  return count;
+}
+
 // A text as a character field of `width` stores it: cut, its last
 // character whole, and filled with blanks.
 std::string_view Stored(std::string_view text, size_t width, std::string& buffer) {
@@ -46,11 +65,12 @@ std::string_view Stored(std::string_view text, size_t width, std::string& buffer
 
 class ReferenceWalk {
  public:
-  ReferenceWalk(Runtime& rt, Table& data, Table& core, Table& cr)
+  ReferenceWalk(Runtime& rt, Table& data, Table& core, Table& cr, ReferenceSink* sink)
       : rt_(rt),
         line_(rt, data, {kReferenceTag}),
         keys_(rt.document_keys(), core, core.NeedField("NR")),
-        cr_(cr) {
+        cr_(cr),
+        sink_(sink) {
     key_field_ = cr.NeedField("NR");
     cr_field_ = cr.NeedField("CR");
     journal_field_ = cr.NeedField("JOURNALCR");
@@ -58,6 +78,7 @@ class ReferenceWalk {
     author_field_ = cr.NeedField("RAU");
     year_field_ = cr.NeedField("RPY");
     cr_width_ = cr_field_ < 0 ? 0 : static_cast<size_t>(cr.Field(cr_field_).width);
+    if (sink_ != nullptr) sink_->Open(cr.Fields(), ExpectedReferences(rt, data));
   }
 
   void Run() {
@@ -112,6 +133,7 @@ class ReferenceWalk {
         cr_.Put(author_field_, cited.author);
         if (cited.year.value() > 0) cr_.Put(year_field_, cited.year);
       }
+      if (sink_ != nullptr) sink_->Take(cr_.RecNo(), cr_.Record());
     }
     line_.Next();
   }
@@ -120,6 +142,7 @@ class ReferenceWalk {
   LineCursor line_;
   DocumentKeyWalk keys_;  // core's records, for their keys
   Table& cr_;
+  ReferenceSink* sink_;
   int key_field_ = -1, cr_field_ = -1, journal_field_ = -1, doi_field_ = -1;
   int author_field_ = -1, year_field_ = -1;
   size_t cr_width_ = 0;
@@ -133,6 +156,8 @@ class ReferenceWalk {
 }  // namespace
 
 void RunReferencePass(Runtime& rt) {
+  ReferenceSink* sink = rt.reference_sink();
+  if (sink != nullptr) sink->Start();
   WorkAreas& areas = rt.areas();
   rt.At();
   areas.UseIn(kDataArea, "data");
@@ -144,7 +169,7 @@ void RunReferencePass(Runtime& rt) {
   Table* data = areas.NeedIn(kDataArea, "__DBLOCATE");
   Table* core = data != nullptr ? rt.NeedFieldIn(kCoreArea, "NR") : nullptr;
   Table* cr = core != nullptr ? areas.NeedIn(kCrArea, "DBAPPEND") : nullptr;
-  if (cr != nullptr) ReferenceWalk(rt, *data, *core, *cr).Run();
+  if (cr != nullptr) ReferenceWalk(rt, *data, *core, *cr, sink).Run();
   rt.CloseAll();
 }
 

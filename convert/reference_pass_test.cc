@@ -30,26 +30,44 @@ bool operator==(const Cited& a, const Cited& b) {
          a.author == b.author && a.year == b.year;
 }
 
+// What the pass hands over: each record after its number.
+struct RecordingSink : ReferenceSink {
+  void Start() override { records.clear(); }
+  void Open(const std::vector<FieldDef>&, size_t most) override { expected = most; }
+  void Take(int64_t recno, std::string_view record) override {
+    records.push_back(std::to_string(recno) + ":" + std::string(record));
+  }
+  std::vector<std::string> records;
+  size_t expected = 0;
+};
+
 // Both passes over `lines`, with one core key per "PT " line; the cr
-// records in order.
+// records in order. The pass hands over just the records cr holds.
 std::vector<Cited> Convert(RuntimeFixture& f, const std::vector<Line>& lines) {
   int documents = 0;
   for (const Line& line : lines) documents += line.tag == "PT " ? 1 : 0;
   CreateLineTable(f.rt->env(), lines);
   CreateCoreWithKeys(f.rt->env(), documents);
   CreateTable(f.rt->env(), "cr", CrSchema(), {});
+  RecordingSink sink;
+  f.rt->set_reference_sink(&sink);
   RunReferencePass(*f.rt);
+  f.rt->set_reference_sink(nullptr);
   for (int area = 1; area <= WorkAreas::kMaxAreas; ++area) {
     EXPECT_EQ(f.rt->areas().At(area), nullptr) << "area " << area << " left open";
   }
   std::unique_ptr<Table> cr = Table::Open(f.rt->env(), "cr");
   std::vector<Cited> records;
   if (cr == nullptr) return records;
+  std::vector<std::string> in_file;
   for (; !cr->Eof(); cr->Skip()) {
+    in_file.push_back(std::to_string(cr->RecNo()) + ":" + std::string(cr->Record()));
     const std::string year(cr->Raw(cr->FieldIndex("RPY")));
     records.push_back({Trimmed(*cr, "NR"), Trimmed(*cr, "CR"), Trimmed(*cr, "JOURNALCR"),
                        Trimmed(*cr, "DOI"), Trimmed(*cr, "RAU"), std::string(TrimBoth(year))});
   }
+  EXPECT_EQ(sink.records, in_file);
+  EXPECT_GE(sink.expected, in_file.size());
   return records;
 }
 

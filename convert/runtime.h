@@ -27,6 +27,20 @@
 
 namespace vellorin {
 
+// Takes the records of cr as the reference pass completes them, so that a
+// later stage can have them without reading the table back.
+class ReferenceSink {
+ public:
+  virtual ~ReferenceSink() = default;
+  // The pass begins: whatever an earlier one handed over is void.
+  virtual void Start() = 0;
+  // cr is open for the pass with `fields`; about `expected` records, most
+  // likely fewer, will follow.
+  virtual void Open(const std::vector<FieldDef>& fields, size_t expected) = 0;
+  // Record `recno` of cr, whole (deletion flag first), as the pass leaves it.
+  virtual void Take(int64_t recno, std::string_view record) = 0;
+};
+
 class Runtime {
  public:
   Runtime(Console& console, FileSystem& fs, Clock& clock);
@@ -50,6 +64,9 @@ class Runtime {
   // The keyword and category lists longer than core's fields, from the
   // multi-line pass to the keyword split.
   WholeLists& whole_lists() { return whole_lists_; }
+  // Where the reference pass hands its records; none unless installed.
+  ReferenceSink* reference_sink() const { return reference_sink_; }
+  void set_reference_sink(ReferenceSink* sink) { reference_sink_ = sink; }
 
   // The decimals setting: 2 at start, 6 from the cosine stage on.
   int decimals() const { return decimals_; }
@@ -127,6 +144,7 @@ class Runtime {
   LineTags line_tags_;
   DocumentKeys document_keys_;
   WholeLists whole_lists_;
+  ReferenceSink* reference_sink_ = nullptr;
   int decimals_ = 2;
   std::vector<int> activations_;
   int next_activation_ = 1;

@@ -5,7 +5,10 @@
 // held in memory, by name group, in one walk over cr that also keeps the
 // surviving records in a compact form; cr1 and cr2 are then each written
 // once, cr1 already packed, with the bytes the table operations would
-// leave, many records to a write.
+// leave, many records to a write. When the reference pass has handed over
+// the records it wrote, and they are still what cr holds, the walk was
+// done on them as they were written: only its few changes to cr are left
+// to make.
 #include "maps/journal_selection.h"
 
 #if defined(__GLIBC__)
@@ -14,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -173,35 +177,54 @@ bool OpenCore(Runtime& rt) {
   return true;
 }
 
-// The walk of cr in record order, through views of its file: each name
-// cut again, volume numbers marked; what the walk leaves is gathered by
-// name group. The few records it changes are changed through the table.
+// Where the name field begins in a record, past the deletion flag.
+size_t NameOffset(const std::vector<FieldDef>& fields, int field) {
+  size_t offset = 1;
+  for (int f = 0; f < field; ++f) {
+    offset += static_cast<size_t>(fields[static_cast<size_t>(f)].width);
+  }
+  return offset;
+}
+
+// The walk's step on one record of cr: its name cut again, a volume number
+// marked, what is left gathered by name group. `cut(recno, name)` and
+// `mark(recno)` make those changes in cr.
+template <typename Cut, typename Mark>
+void WalkRecord(NameGroups& groups, uint32_t recno, const char* record, size_t offset,
+                size_t width, std::string& cut_name, Cut&& cut, Mark&& mark) {
+  const char* name = record + offset;
+  if (const size_t n = CutAtBlankRun(name, width); n > 0) {
+    cut_name.assign(name, n);
+    cut_name.resize(width, ' ');
+    cut(recno, std::string_view(cut_name));
+    name = cut_name.data();
+  }
+  bool marked = record[0] == '*';
+  if (!marked && IsVolume(name, width)) {
+    mark(recno);
+    marked = true;
+  }
+  groups.Add(recno, name, marked, record);
+}
+
+// The walk of cr in record order, through views of its file. The few
+// records it changes are changed through the table.
 void CutNamesAndMarkVolumes(Runtime& rt, Table& cr, int field, NameGroups& groups) {
   rt.At();
-  size_t offset = 1;  // past the deletion flag
-  for (int f = 0; f < field; ++f) offset += static_cast<size_t>(cr.Field(f).width);
+  const size_t offset = NameOffset(cr.Fields(), field);
   const auto width = static_cast<size_t>(cr.Field(field).width);
   const size_t length = cr.RecordLength();
   std::string cut_name;
+  const auto cut = [&](uint32_t recno, std::string_view name) {
+    cr.GoTo(recno);
+    cr.PutRaw(field, name);
+  };
+  const auto mark = [&](uint32_t recno) { cr.DeleteRecord(recno); };
   cr.ScanRecords(1, cr.RecCount(), [&](int64_t first, const char* records, size_t n) {
     for (size_t i = 0; i < n; ++i) {
       rt.Poll();
-      const char* record = records + i * length;
       const auto recno = static_cast<uint32_t>(first + static_cast<int64_t>(i));
-      const char* name = record + offset;
-      if (const size_t cut = CutAtBlankRun(name, width); cut > 0) {
-        cut_name.assign(name, cut);
-        cut_name.resize(width, ' ');
-        cr.GoTo(recno);
-        cr.PutRaw(field, cut_name);
-        name = cut_name.data();
-      }
-      bool marked = record[0] == '*';
-      if (!marked && IsVolume(name, width)) {
-        cr.DeleteRecord(recno);
-        marked = true;
-      }
-      groups.Add(recno, name, marked, record);
+      WalkRecord(groups, recno, records + i * length, offset, width, cut_name, cut, mark);
     }
   });
 }
@@ -329,7 +352,122 @@ void ReleaseFreedMemory() {
 
 }  // namespace
 
-void SelectCitedJournals(Runtime& rt) {
+// The walk done on the records as the reference pass wrote them.
+struct HandedReferences::Gathered {
+  Gathered(const std::vector<FieldDef>& table_fields, int name_field)
+      : fields(table_fields),
+        field(name_field),
+        offset(NameOffset(table_fields, name_field)),
+        width(static_cast<size_t>(
+            std::max(table_fields[static_cast<size_t>(name_field)].width, 0))),
+        groups(table_fields, name_field) {}
+
+  // Whether the records can be what `cr` holds: its fields, its count.
+  bool Describes(const Table& cr) const {
+    if (!in_order || records != cr.RecCount() ||
+        cr.FieldCount() != static_cast<int>(fields.size())) {
+      return false;
+    }
+    for (int f = 0; f < cr.FieldCount(); ++f) {
+      const FieldDef& a = cr.Field(f);
+      const FieldDef& b = fields[static_cast<size_t>(f)];
+      if (a.name != b.name || a.type != b.type || a.width != b.width || a.decimals != b.decimals) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The walk's changes to cr, made now and in the walk's order.
+  void MakeChanges(Table& cr) const {
+    size_t at = 0;
+    for (const Change& c : changes) {
+      if (c.cut) {
+        cr.GoTo(c.recno);
+        cr.PutRaw(field, std::string_view(cut_names).substr(at, width));
+        at += width;
+      } else {
+        cr.DeleteRecord(c.recno);
+      }
+    }
+  }
+
+  struct Change {
+    uint32_t recno;
+    bool cut;  // the name cut (the next of cut_names), else the record marked
+  };
+  std::vector<FieldDef> fields;
+  int field;
+  size_t offset, width;
+  NameGroups groups;
+  std::vector<Change> changes;
+  std::string cut_names;  // `width` bytes each
+  std::string cut_name;   // the walk's scratch
+  int64_t records = 0;
+  bool in_order = true;  // the records came 1, 2, 3, ...
+};
+
+HandedReferences::HandedReferences(Runtime& rt) : rt_(rt) { rt_.set_reference_sink(this); }
+
+HandedReferences::~HandedReferences() {
+  if (rt_.reference_sink() == this) rt_.set_reference_sink(nullptr);
+}
+
+void HandedReferences::Start() {
+  gathered_.reset();
+  // The groups are built alongside the pass: the memory the passes before
+  // it freed goes back first, so that the groups do not stand on top of it.
+  ReleaseFreedMemory();
+  failures_ = rt_.failures().raised();
+}
+
+void HandedReferences::Open(const std::vector<FieldDef>& fields, size_t expected) {
+  gathered_.reset();
+  int field = -1;
+  for (int f = 0; f < static_cast<int>(fields.size()) && field < 0; ++f) {
+    const std::string& name = fields[static_cast<size_t>(f)].name;
+    if (name.size() == kJournalCr.size() &&
+        std::equal(name.begin(), name.end(), kJournalCr.begin(),
+                   [](char a, char b) { return AsciiUpper(a) == b; })) {
+      field = f;
+    }
+  }
+  if (field < 0) return;
+  gathered_ = std::make_unique<Gathered>(fields, field);
+  gathered_->groups.Reserve(expected);
+}
+
+void HandedReferences::Take(int64_t recno, std::string_view record) {
+  Gathered* g = gathered_.get();
+  if (g == nullptr || !g->in_order) return;
+  if (recno != g->records + 1 || record.size() != g->groups.kept.record_length()) {
+    g->in_order = false;
+    return;
+  }
+  ++g->records;
+  WalkRecord(
+      g->groups, static_cast<uint32_t>(recno), record.data(), g->offset, g->width, g->cut_name,
+      [g](uint32_t r, std::string_view name) {
+        g->changes.push_back({r, true});
+        g->cut_names.append(name);
+      },
+      [g](uint32_t r) { g->changes.push_back({r, false}); });
+}
+
+std::unique_ptr<HandedReferences::Gathered> HandedReferences::Release() {
+  std::unique_ptr<Gathered> gathered = std::move(gathered_);
+  if (rt_.failures().raised() != failures_) gathered.reset();
+  return gathered;
+}
+
+namespace {
+
+void SelectCitedJournalsFrom(Runtime& rt, HandedReferences* handed) {
+  // Taken before the selection opens anything: what counts are the
+  // failures between the pass and here.
+  std::unique_ptr<HandedReferences::Gathered> gathered =
+      handed != nullptr ? handed->Release() : nullptr;
+  if (handed != nullptr) handed->set_used(false);
   ReleaseFreedMemory();
   if (!OpenCore(rt)) return;
   rt.areas().Select(kReferenceArea);
@@ -343,9 +481,18 @@ void SelectCitedJournals(Runtime& rt) {
     return;
   }
   const std::vector<FieldDef> fields = cr->Fields();
-  NameGroups groups(fields, field);
-  groups.Reserve(static_cast<size_t>(cr->RecCount()));
-  CutNamesAndMarkVolumes(rt, *cr, field, groups);
+  if (gathered != nullptr && !gathered->Describes(*cr)) gathered.reset();
+  if (handed != nullptr) handed->set_used(gathered != nullptr);
+  std::optional<NameGroups> walked;
+  if (gathered != nullptr) {
+    rt.At();
+    gathered->MakeChanges(*cr);
+  } else {
+    walked.emplace(fields, field);
+    walked->Reserve(static_cast<size_t>(cr->RecCount()));
+    CutNamesAndMarkVolumes(rt, *cr, field, *walked);
+  }
+  NameGroups& groups = gathered != nullptr ? gathered->groups : *walked;
   // The name order of cr is worked out in memory, so cr needs no name
   // index of its own: jcr.ntx is built over cr1.
   for (uint32_t r : MarkByNameRules(groups)) cr->DeleteRecord(r);
@@ -375,6 +522,14 @@ void SelectCitedJournals(Runtime& rt) {
   if (rebuild) BuildNameIndex(rt, *cr1, groups, order, limit);
   rt.areas().Select(kReferenceArea);
   cr1->GoTop();
+}
+
+}  // namespace
+
+void SelectCitedJournals(Runtime& rt) { SelectCitedJournalsFrom(rt, nullptr); }
+
+void SelectCitedJournalsWith(Runtime& rt, HandedReferences& handed) {
+  SelectCitedJournalsFrom(rt, &handed);
 }
 
 }  // namespace vellorin

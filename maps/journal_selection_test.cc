@@ -363,6 +363,108 @@ TEST(JournalSelectionTest, FieldsOfAnyWidthReachTheCopiesWhole) {
   }
 }
 
+// The reference pass's side of the hand-over: cr's records as they stand,
+// one by one, from a pass that begins now and tells `fields`, cr's own
+// unless given.
+void HandOver(Runtime& rt, HandedReferences& handed, std::vector<FieldDef> fields = {}) {
+  std::unique_ptr<Table> cr = Table::Open(rt.env(), "cr");
+  ASSERT_NE(cr, nullptr);
+  handed.Start();
+  handed.Open(fields.empty() ? cr->Fields() : fields, static_cast<size_t>(cr->RecCount()));
+  for (int64_t r = 1; r <= cr->RecCount(); ++r) {
+    cr->GoTo(r);
+    handed.Take(r, cr->Record());
+  }
+}
+
+// Cut names, volume names (one of them cut), names below "A", single
+// names, marked records and groups of several sizes.
+const std::vector<CitedRef> kHandedRefs =
+    kEleven + std::vector<CitedRef>{{"n2", "J X   SUPPL"},
+                                    {"n2", "J X"},
+                                    {"n1", "V1   X"},
+                                    {"n2", "(ANON)"},
+                                    {"n1", "ANNU REP STAT", true},
+                                    {"n2", "BRIT J LOOM"},
+                                    {"n1", "ONCE   MORE"}} +
+    Times("ZEITSCHR KLEIN", 3) + Times("J APPL TEXT STUD", 4);
+
+// One selection on cr made of `refs`, after `hand_over` has run (with cr
+// at that time made of `handed_refs`) and with `handed` given, or on cr
+// alone.
+void RunSelection(RuntimeFixture& f, const std::vector<CitedRef>& refs, double threshold,
+                  HandedReferences* handed = nullptr,
+                  const std::vector<CitedRef>& handed_refs = {},
+                  const std::function<void()>& hand_over = nullptr) {
+  Runtime::Procedure main(*f.rt, "MAIN");
+  WriteCore(*f.rt, {"n1", "n2"});
+  if (hand_over) {
+    WriteCr(*f.rt, handed_refs);
+    hand_over();
+  }
+  WriteCr(*f.rt, refs);
+  f.rt->Assign("VTHRESH", Number::WithForm(threshold, 10, 1));
+  if (handed != nullptr) {
+    SelectCitedJournalsWith(*f.rt, *handed);
+  } else {
+    SelectCitedJournals(*f.rt);
+  }
+  f.rt->CloseAll();
+}
+
+TEST(JournalSelectionTest, HandedRecordsLeaveTheFilesOfTheWalk) {
+  for (double threshold : {0.0, 10.0, 40.0}) {
+    RuntimeFixture walked, f;
+    HandedReferences handed(*f.rt);
+    RunSelection(walked, kHandedRefs, threshold);
+    RunSelection(f, kHandedRefs, threshold, &handed, kHandedRefs,
+                 [&] { HandOver(*f.rt, handed); });
+    EXPECT_TRUE(handed.used()) << threshold;
+    for (const char* file : {"cr.dbf", "cr1.dbf", "cr2.dbf", "jcr.ntx"}) {
+      EXPECT_EQ(f.dir.Read(file), walked.dir.Read(file)) << file << " at " << threshold;
+    }
+  }
+}
+
+// Handed records that may not be what cr holds are left aside, and cr is
+// walked. Those handed here name other journals than cr's, so that using
+// them would show.
+TEST(JournalSelectionTest, WalksCrWhenTheHandedRecordsMayNotBeWhatItHolds) {
+  const std::vector<CitedRef> kOther = Times("OTHER J", static_cast<int>(kHandedRefs.size()));
+  std::vector<FieldDef> renamed = CrFields();
+  renamed.back().name = "DOJ";
+  const struct {
+    const char* what;
+    std::function<void(RuntimeFixture&, HandedReferences&)> hand_over;
+    std::vector<CitedRef> cr;  // at the selection
+  } kCases[] = {
+      {"no pass began", [](RuntimeFixture&, HandedReferences&) {}, kHandedRefs},
+      {"a failure answered Default since",
+       [](RuntimeFixture& f, HandedReferences& handed) {
+         HandOver(*f.rt, handed);
+         f.keys.Type("d");
+         EXPECT_EQ(Table::Open(f.rt->env(), "absent"), nullptr);
+       },
+       kHandedRefs},
+      {"cr has a record more",
+       [](RuntimeFixture& f, HandedReferences& handed) { HandOver(*f.rt, handed); },
+       kHandedRefs + Times("LATE", 1)},
+      {"other fields",
+       [&](RuntimeFixture& f, HandedReferences& handed) { HandOver(*f.rt, handed, renamed); },
+       kHandedRefs},
+  };
+  for (const auto& c : kCases) {
+    RuntimeFixture walked, f;
+    HandedReferences handed(*f.rt);
+    RunSelection(walked, c.cr, 0);
+    RunSelection(f, c.cr, 0, &handed, kOther, [&] { c.hand_over(f, handed); });
+    EXPECT_FALSE(handed.used()) << c.what;
+    for (const char* file : {"cr.dbf", "cr1.dbf", "cr2.dbf", "jcr.ntx"}) {
+      EXPECT_EQ(f.dir.Read(file), walked.dir.Read(file)) << file << ", " << c.what;
+    }
+  }
+}
+
 TEST(JournalSelectionTest, EmptyCrGivesEmptyCopies) {
   SelectionRun run({}, 0);
   EXPECT_TRUE(run.f.dir.Has("cr1.dbf"));

@@ -60,9 +60,9 @@ void AskThreshold(Runtime& rt) {
 
 // Steps 7 to 14: the journal maps on the tables the conversion left. An
 // abort screen ends the run early, after its own key wait and clear-all.
-void RunJournalMaps(Runtime& rt) {
+void RunJournalMaps(Runtime& rt, HandedReferences& handed) {
   rt.At();
-  SelectCitedJournals(rt);
+  SelectCitedJournalsWith(rt, handed);
   if (!BuildJournalMatrix(rt)) return;
   WriteLabelFile(rt);
   CosineStatistics stats;
@@ -84,12 +84,14 @@ void RunMain(Runtime& rt) {
   rt.channels().LineOut("");
   rt.At();
   SaveMemory(rt, "temp", "*");
+  // The reference pass hands its records on to the journal selection.
+  HandedReferences handed(rt);
   Convert(rt, &RunSc09);
   rt.channels().SetConsole("on");
   rt.ClearScreen();
   rt.At();
   RestoreMemory(rt, "temp");
-  RunJournalMaps(rt);
+  RunJournalMaps(rt, handed);
 }
 
 }  // namespace vellorin
