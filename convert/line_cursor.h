@@ -5,8 +5,8 @@
 //
 // When the load's tags describe the table, the tags come from memory, and
 // a line's value is made from the line file the load read, data2.txt,
-// which holds the same lines in a quarter of data.dbf's bytes and is
-// looked at through a window of it that moves with the walk. Where that file is not the one the
+// which holds the same lines in a quarter of data.dbf's bytes and is read
+// in large blocks as the walk goes. Where that file is not the one the
 // load read, or cannot be read, a line's record is read from data.dbf
 // when its value is asked for, together with the lines around it that the
 // pass will want, so a pass that looks at the values of a few tags reads
@@ -34,9 +34,8 @@
 
 namespace vellorin {
 
-// The line file, for a walk that goes forward (stepping back one line at
-// most): seen through a view of a large window of it, which copies
-// nothing, or read ahead in large blocks where the file cannot be mapped.
+// The line file read ahead in large blocks, for a walk that goes forward
+// (stepping back one line at most).
 class LineFileReader {
  public:
   // Null when the file cannot be opened or is not `size` bytes long.
@@ -47,48 +46,31 @@ class LineFileReader {
         have != size) {
       return nullptr;
     }
-    return std::unique_ptr<LineFileReader>(new LineFileReader(std::move(file), size));
+    return std::unique_ptr<LineFileReader>(new LineFileReader(std::move(file)));
   }
 
   // The `n` bytes at `offset`; null when they cannot be read.
   const char* Bytes(uint64_t offset, size_t n) {
     if (offset < start_ || offset + n > start_ + held_) {
-      view_.reset();
-      held_ = 0;
+      size_t got = 0;
+      if (file_->ReadAt(offset, block_.data(), block_.size(), &got) != 0) got = 0;
       start_ = offset;
-      const uint64_t window = offset < size_ ? std::min<uint64_t>(kView, size_ - offset) : 0;
-      if (n <= window) view_ = file_->Map(offset, static_cast<size_t>(window));
-      if (view_ != nullptr) {
-        at_ = view_->data();
-        held_ = static_cast<size_t>(window);
-      } else {
-        block_.resize(kBlock);
-        size_t got = 0;
-        if (file_->ReadAt(offset, block_.data(), block_.size(), &got) != 0) got = 0;
-        at_ = block_.data();
-        held_ = got;
-        if (n > got) return nullptr;
-      }
+      held_ = got;
+      if (n > got) return nullptr;
     }
-    return at_ + (offset - start_);
+    return block_.data() + (offset - start_);
   }
 
  private:
   static constexpr size_t kBlock = 1u << 20;
-  // Large enough that its calls are few, small enough that the memory it
-  // holds stays small.
-  static constexpr uint64_t kView = 8u << 20;
 
-  LineFileReader(std::unique_ptr<File> file, uint64_t size)
-      : file_(std::move(file)), size_(size) {}
+  explicit LineFileReader(std::unique_ptr<File> file)
+      : file_(std::move(file)), block_(kBlock) {}
 
   std::unique_ptr<File> file_;
-  uint64_t size_;
-  std::unique_ptr<FileView> view_;
   std::vector<char> block_;
-  const char* at_ = nullptr;  // the bytes held, from the file offset start_
-  uint64_t start_ = 0;
-  size_t held_ = 0;
+  uint64_t start_ = 0;  // the file offset of block_'s first byte
+  size_t held_ = 0;     // the bytes of the file that block_ holds
 };
 
 class LineCursor {
