@@ -157,13 +157,6 @@ bool AppendSplitLines(Runtime& rt, Table& data, size_t read_block) {
   uint64_t at = 0;
   while (at < size) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(block.size(), size - at));
-    // Seen in place where the file can be mapped: its bytes are not
-    // copied out first.
-    if (const std::unique_ptr<FileView> view = file->Map(at, want)) {
-      lines.Feed(view->data(), want);
-      at += want;
-      continue;
-    }
     // A failed read may end the run: the lines before it are in the table.
     lines.AppendBatch();
     const size_t got =
