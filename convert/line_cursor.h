@@ -62,7 +62,7 @@ class LineFileReader {
   }
 
  private:
-  static constexpr size_t kBlock = 1u << 20;
+  static constexpr size_t kBlock = 128u << 10;
 
   explicit LineFileReader(std::unique_ptr<File> file)
       : file_(std::move(file)), block_(kBlock) {}
