@@ -3,10 +3,6 @@
 // memory variables, so that one stage meets the next only through files.
 #include "convert/conversion.h"
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include <string>
 
 #include "convert/address_pass.h"
@@ -43,15 +39,6 @@ constexpr const char* kIntroduction[] = {
 };
 
 constexpr const char* kNotice = "Processing. Please wait.";
-
-// Memory freed goes back to the system, and is not held for what the
-// allocator may be asked for later: the stages after the reference pass
-// run beside what it handed on.
-void ReleaseFreedMemory() {
-#if defined(__GLIBC__)
-  malloc_trim(0);
-#endif
-}
 
 // The driver's clear screens also drop pending input fields; none are
 // pending at those points.

@@ -2,7 +2,17 @@
 // clear-all and the end of the process.
 #include "convert/runtime.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace vellorin {
+
+void ReleaseFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
 
 Runtime::Runtime(Console& console, FileSystem& fs, Clock& clock)
     : console_(console),

@@ -41,6 +41,12 @@ class ReferenceSink {
   virtual void Take(int64_t recno, std::string_view record) = 0;
 };
 
+// Hands the memory that the stages freed back to the system instead of
+// keeping it with the allocator: the stages that take much memory, the
+// reference pass and the journal selection, then run beside no more than
+// what they keep.
+void ReleaseFreedMemory();
+
 class Runtime {
  public:
   Runtime(Console& console, FileSystem& fs, Clock& clock);

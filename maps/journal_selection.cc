@@ -11,10 +11,6 @@
 // to make.
 #include "maps/journal_selection.h"
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -340,14 +336,6 @@ void BuildNameIndex(Runtime& rt, Table& cr1, const NameGroups& groups,
   }
   rt.files().Erase("jcr.ntx");
   cr1.CreateIndexFromKeys("jcr", "journalcr", std::move(keys));
-}
-
-// The conversion's passes leave the memory they freed with the allocator;
-// it is handed back before the references take theirs.
-void ReleaseFreedMemory() {
-#if defined(__GLIBC__)
-  malloc_trim(0);
-#endif
 }
 
 }  // namespace

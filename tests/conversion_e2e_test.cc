@@ -217,28 +217,29 @@ void ExpectNothingLostAtBreaks(const TempDir& dir, const std::string& what) {
   EXPECT_EQ(t.count["cr"], reference_lines) << what;
 }
 
-// Every item of every DE, ID and WC list of the export, read from data.txt
-// on its own by tests/support/keyword_lists.py, is the record of de, id or
-// wc at its place, cut to the item field; those tables hold nothing else.
-void ExpectEveryKeywordWhole(const TempDir& dir, const std::string& what) {
+// A check script of tests/support, run in the folder of a run's outputs,
+// finds nothing to say.
+void ExpectCheckQuiet(const TempDir& dir, const char* script, const std::string& what) {
   int status = 0;
   EXPECT_EQ(Shell("cd '" + dir.path() + "' && " + kPython + " '" + VELLORIN_SOURCE_DIR +
-                      "/tests/support/keyword_lists.py' 2>&1",
+                      "/tests/support/" + script + "' 2>&1",
                   &status),
             "")
-      << what;
+      << what << ": " << script;
+}
+
+// Every item of every DE, ID and WC list of the export, read from data.txt
+// on its own by keyword_lists.py, is the record of de, id or wc at its
+// place, cut to the item field; those tables hold nothing else.
+void ExpectEveryKeywordWhole(const TempDir& dir, const std::string& what) {
+  ExpectCheckQuiet(dir, "keyword_lists.py", what);
 }
 
 // On a UTF-8 export, no character field of a table but the line table
 // holds a value that begins or ends inside a character: a strict reader,
-// tests/support/utf8_fields.py, decodes every one.
+// utf8_fields.py, decodes every one.
 void ExpectEveryValueUtf8(const TempDir& dir, const std::string& what) {
-  int status = 0;
-  EXPECT_EQ(Shell("cd '" + dir.path() + "' && " + kPython + " '" + VELLORIN_SOURCE_DIR +
-                      "/tests/support/utf8_fields.py' 2>&1",
-                  &status),
-            "")
-      << what;
+  ExpectCheckQuiet(dir, "utf8_fields.py", what);
 }
 
 size_t CountPtLines(const std::string& text) {
