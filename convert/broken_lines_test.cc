@@ -1,5 +1,6 @@
 // Lines that the pre-processing broke, against an export whose own text
-// holds "|||": the whole conversion run in this process on made-up
+// holds "|||", and funding texts too long for their field: the conversion
+// (or its stages up to the multi-line pass) run in this process on made-up
 // exports, its tables read back.
 #include <gtest/gtest.h>
 
@@ -8,6 +9,11 @@
 #include <vector>
 
 #include "convert/conversion.h"
+#include "convert/document_pass.h"
+#include "convert/generate.h"
+#include "convert/line_table.h"
+#include "convert/multiline_pass.h"
+#include "convert/preprocess.h"
 #include "convert/reference_parse.h"
 #include "tests/support/fixture.h"
 
@@ -126,6 +132,132 @@ TEST(BrokenLinesTest, ExportOfWholeBlocksEndingInANameListAddsNoName) {
     Convert(f, text);
     EXPECT_TRUE(f.dir.Read("data2.txt").ends_with(text.substr(c.size - 20))) << c.tag;
     EXPECT_EQ(Values(f, c.table, "AU"), (Strings{"Smith, J", last.substr(3, 80)})) << c.tag;
+  }
+}
+
+// Where the multi-line pass takes the lines' values from: data2.txt with
+// the load's notes, data.dbf with the notes (data2.txt is no longer the
+// file the load read), or data.dbf without any note of where the
+// pre-processing broke a line.
+enum class Road { kLineFile, kLineTable, kNoNotes };
+
+// The stages from the pre-processing to the multi-line pass on `data`,
+// the passes taking `road`; returns core.dbf and core.dbt.
+std::vector<std::string> FundingStages(RuntimeFixture& f, const std::string& data, Road road) {
+  Runtime& rt = *f.rt;
+  f.dir.Write("data.txt", data);
+  PreprocessData(rt);
+  Generate(rt);
+  LoadLineTable(rt);
+  if (road == Road::kLineTable) f.dir.Write("data2.txt", f.dir.Read("data2.txt") + "\r\n");
+  if (road == Road::kNoNotes) rt.line_tags().Clear();
+  rt.ClearAll();
+  RunDocumentPass(rt);
+  if (road == Road::kNoNotes) rt.document_keys().Clear();
+  rt.ClearMemory();
+  rt.ClearAll();
+  RunMultiLinePass(rt);
+  return {f.dir.Read("core.dbf"), f.dir.Read("core.dbt")};
+}
+
+// `n` characters of a funding text: words and blanks, no blank at either
+// end, so that a piece lost or a blank added at a break shows.
+std::string FundingText(size_t n, char agency) {
+  std::string text;
+  for (int k = 1; text.size() < n; ++k) {
+    text += "Grant " + std::to_string(k * 37) + " of Agency " + agency + ";  ";
+  }
+  text.resize(n);
+  if (text.back() == ' ') text.back() = '.';
+  return text;
+}
+
+// One document whose funding lines begin at an offset of data.txt that
+// leaves `at` bytes to the block before it; each road gives the same core,
+// with `field` and the memo field `long_field` as wanted.
+void ExpectFunding(const std::string& name, size_t at, const std::vector<std::string>& lines,
+                   const char* field, const char* long_field, const std::string& want,
+                   const std::string& want_long) {
+  std::string head = Export({"FN Clarivate Analytics Web of Science", "VR 1.0", "PT J"});
+  const size_t before = head.size() + 3 + 2;  // "TI " and the title's CR LF
+  head += Export({"TI " + std::string((at + 200 - before % 100 - 1) % 100 + 1, 't')});
+  ASSERT_EQ(head.size() % 100, at) << name;
+  const std::string data = head + Export(lines) + Export({"PY 2020", "ER", "", "EF"});
+  std::vector<std::string> first;
+  for (const Road road : {Road::kLineFile, Road::kLineTable, Road::kNoNotes}) {
+    RuntimeFixture f;
+    const std::vector<std::string> core_files = FundingStages(f, data, road);
+    if (road != Road::kLineFile) {
+      EXPECT_TRUE(core_files == first) << name << ", road " << static_cast<int>(road);
+      continue;
+    }
+    first = core_files;
+    std::unique_ptr<Table> core = Table::Open(f.rt->env(), "core");
+    ASSERT_NE(core, nullptr) << name;
+    ASSERT_EQ(core->RecCount(), 1) << name;
+    EXPECT_EQ(TrimEnd(core->Text(core->FieldIndex(field))), want) << name;
+    EXPECT_EQ(core->Text(core->FieldIndex(long_field)), want_long) << name;
+  }
+}
+
+// A funding line too long for its field keeps its whole text in the memo
+// field when the pre-processing broke it, whatever the offset of the
+// breaks; one that it left whole fits the field and leaves the memo empty.
+TEST(BrokenLinesTest, FundingLineKeepsItsWholeTextWhereverItWasBroken) {
+  static const struct {
+    size_t length;  // of the value
+    size_t at;      // the line's offset in data.txt, modulo 100
+    bool broken;    // whether the line runs through a whole block
+  } kCases[] = {
+      {100, 0, true},  {100, 1, false}, {100, 50, false}, {100, 95, false},
+      // Its CR ends the block it runs through: the last piece is empty.
+      {100, 96, true}, {100, 99, true},
+      {199, 0, true},  {199, 1, true},  {199, 99, true},
+      {254, 0, true},  {254, 50, true}, {254, 97, true},
+      {300, 0, true},  {300, 3, true},  {300, 99, true},
+  };
+  for (const auto& c : kCases) {
+    for (const char* tag : {"FU", "FX"}) {
+      const std::string value = FundingText(c.length, tag[1]);
+      const std::string name = std::string(tag) + " of " + std::to_string(c.length) + " at " +
+                               std::to_string(c.at);
+      const std::string long_field = std::string(tag) + "_LONG";
+      ExpectFunding(name, c.at, {std::string(tag) + " " + value}, tag, long_field.c_str(),
+                    std::string(TrimEnd(value.substr(0, 254))), c.broken ? value : "");
+    }
+  }
+}
+
+// With continuation lines of the export the memo holds the joined text:
+// the pieces of a broken line meet exactly, the export's lines meet with
+// one blank. A later group of the tag that is one line, unbroken, leaves
+// the memo to the earlier group.
+TEST(BrokenLinesTest, FundingWithContinuationLinesKeepsTheJoinedText) {
+  const std::string v100 = FundingText(100, 'a'), v300 = FundingText(300, 'b');
+  const std::string v250 = FundingText(250, 'c');
+  const struct {
+    const char* name;
+    size_t at;
+    std::vector<std::string> lines;
+    const char* field;
+    std::string want_long;
+    std::string want;  // the field; the first 254 of want_long when empty
+  } kCases[] = {
+      {"short lines", 10, {"FU Grant 1", "   and Grant 2"}, "FU", "Grant 1 and Grant 2", ""},
+      {"an unbroken line, continued", 1, {"FU " + v100, "   Thanks."}, "FU", v100 + " Thanks.", ""},
+      {"a broken line, continued", 0, {"FX " + v300, "   Thanks."}, "FX", v300 + " Thanks.", ""},
+      {"a broken continuation line", 40, {"FX Thanks to", "   " + v250}, "FX",
+       "Thanks to " + v250, ""},
+      {"a broken line, then a later one-line group", 20, {"FU " + v300, "FU Grant C"}, "FU", v300,
+       "Grant C"},
+      {"a one-line group, then a later broken line", 20, {"FU Grant C", "FU " + v300}, "FU", v300,
+       ""},
+  };
+  for (const auto& c : kCases) {
+    const std::string long_field = std::string(c.field) + "_LONG";
+    const std::string want =
+        c.want.empty() ? std::string(TrimEnd(c.want_long.substr(0, 254))) : c.want;
+    ExpectFunding(c.name, c.at, c.lines, c.field, long_field.c_str(), want, c.want_long);
   }
 }
 

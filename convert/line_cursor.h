@@ -147,15 +147,17 @@ class LineCursor {
   // last piece; `out` ends with the blanks that fill that piece's field.
   // A marker with no piece after it (the last line of the table) goes too.
   // A "|||" that the export itself wrote stays, at a line's end as well.
-  void AppendWholeLine(std::string& out) {
-    for (;;) {
+  // Returns whether a piece on a continuation line was joined: the line
+  // ran over more than one line of the line table.
+  bool AppendWholeLine(std::string& out) {
+    for (bool joined = false;; joined = true) {
       const size_t start = out.size();
       out.append(Data());
-      if (!BrokenHere()) return;
-      const size_t end = start + TrimEnd(std::string_view(out).substr(start)).size();
-      if (!std::string_view(out).substr(start, end - start).ends_with(kSplitMarker)) return;
-      out.resize(end - kSplitMarker.size());
-      if (!NextIfContinuation()) return;
+      if (!BrokenHere()) return joined;
+      const std::string_view piece = TrimEnd(std::string_view(out).substr(start));
+      if (!piece.ends_with(kSplitMarker)) return joined;
+      out.resize(start + piece.size() - kSplitMarker.size());
+      if (!NextIfContinuation()) return joined;
     }
   }
 

@@ -118,9 +118,9 @@ class MultiLineWalk {
         continue;
       }
       // The line that ends the group is dispatched next, not passed over.
-      StartGroup(rule);
+      // A tag line that the pre-processing broke already runs on.
+      bool continued = StartGroup(rule);
       line_.Next();
-      bool continued = false;
       while (line_.AtContinuation()) {
         ContinueGroup(rule);
         continued = true;
@@ -139,17 +139,20 @@ class MultiLineWalk {
     return k == TagIndex::kNone ? kRules.size() : static_cast<size_t>(k);
   }
 
-  void StartGroup(size_t rule) {
+  // Returns whether the tag line ran over continuation lines of its own,
+  // pieces of a line that the pre-processing broke.
+  bool StartGroup(size_t rule) {
     if (kRules[rule].join == Join::kName) {
       ordinal_ = 1;
       AddName(names_[static_cast<size_t>(kRules[rule].area - kAuArea)]);
-      return;
+      return false;
     }
     // The tag line's value is taken as it stands, trailing blanks
     // included; the field's width cuts it.
     text_.clear();
-    line_.AppendWholeLine(text_);
+    const bool pieces = line_.AppendWholeLine(text_);
     if (kRules[rule].join != Join::kAbstract) core_.Put(field_[rule], std::string_view(text_));
+    return pieces;
   }
 
   void ContinueGroup(size_t rule) {
@@ -171,7 +174,8 @@ class MultiLineWalk {
   // The memo texts wait for the end of the document, so that core.dbt
   // gets each document's final texts once: the abstract of its last AB
   // group, and the whole funding text of its last FU or FX group that ran
-  // over a continuation line.
+  // over a continuation line, its own or one of a broken tag line (a text
+  // longer than the field would be lost otherwise).
   void EndGroup(size_t rule, bool continued) {
     const Join join = kRules[rule].join;
     if (join == Join::kAbstract) {
