@@ -1,0 +1,90 @@
+// Whole runs whose conversion is skipped ("n" at its check for data.txt),
+// so the journal maps work on core and cr as another program made them:
+// keys wider than ours, fields of no width, memo fields of their own, a
+// header that does not count the records.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "maps/journal_test_tables.h"
+#include "maps/program.h"
+#include "tests/support/end_checks.h"
+#include "tests/support/fixture.h"
+
+namespace vellorin {
+namespace {
+
+const std::string kSample = std::string(VELLORIN_SOURCE_DIR) + "/examples/data.txt";
+
+// Keys given only when the program waits for one. data.txt goes at the
+// first wait, MAIN's introduction, so the conversion finds it gone. No
+// keys left: the end of input, which answers an error box with "Quit".
+class KeysTakingTheExport : public KeyInput {
+ public:
+  KeysTakingTheExport(std::string keys, std::string export_path)
+      : keys_(std::move(keys)), export_path_(std::move(export_path)) {}
+  std::optional<int> Read(bool wait) override {
+    if (!wait) return std::nullopt;
+    std::filesystem::remove(export_path_);
+    if (next_ >= keys_.size()) return kKeyEof;
+    return static_cast<unsigned char>(keys_[next_++]);
+  }
+
+ private:
+  std::string keys_;
+  std::string export_path_;
+  size_t next_ = 0;
+};
+
+struct RunEnd {
+  int code = -1;
+  std::string error;
+};
+
+// A run on the tables in dir: MAIN's introduction, the threshold 0.1, the
+// conversion's introduction, "n" for data.txt, a key for the statistics.
+RunEnd RunMapsOn(const TempDir& dir) {
+  std::filesystem::copy_file(kSample, dir.File("data.txt"),
+                             std::filesystem::copy_options::overwrite_existing);
+  std::unique_ptr<FileSystem> fs = NewPosixFileSystem(dir.path());
+  FixedClock clock(Date{2026, 12, 12});
+  MemoryDisplay display;
+  KeysTakingTheExport keys("k.1knk", dir.File("data.txt"));
+  RunEnd r;
+  r.code = RunProgram(display, keys, *fs, clock, [&](std::string_view t) { r.error += t; });
+  return r;
+}
+
+// The records of a closed table, each whole but for its deletion flag.
+std::vector<std::string> Records(Runtime& rt, const std::string& table) {
+  std::vector<std::string> out;
+  std::unique_ptr<Table> t = Table::Open(rt.env(), table);
+  if (t == nullptr) return {"(cannot open " + table + ")"};
+  for (t->GoTop(); !t->Eof(); t->Skip(1)) out.emplace_back(t->Record().substr(1));
+  return out;
+}
+
+// The keys of the two documents agree in their first 8 bytes: each is its
+// own document all the same, with its own row.
+TEST(TablesFromElsewhere, DocumentKeysWiderThanEightKeepTheirRowsApart) {
+  RuntimeFixture f;
+  WriteCore(*f.rt, {"doc0000001", "doc0000002"}, 10);
+  WriteCr(*f.rt,
+          {{"doc0000001", "ALPHA"},
+           {"doc0000001", "ALPHA"},
+           {"doc0000001", "BETA"},
+           {"doc0000002", "BETA"},
+           {"doc0000002", "BETA"}},
+          10);
+  const RunEnd r = RunMapsOn(f.dir);
+  EXPECT_EQ(r.code, 0) << r.error;
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(Records(*f.rt, "matrix"), (std::vector<std::string>{"     2     1", "     0     2"}));
+}
+
+}  // namespace
+}  // namespace vellorin
