@@ -148,7 +148,7 @@ class CitationsByDocument {
     return static_cast<size_t>(h) & (slots_.size() - 1);
   }
   bool Same(uint32_t d, const char* key) const {
-    return std::memcmp(Key(d), key, width_) == 0;
+    return width_ == 0 || std::memcmp(Key(d), key, width_) == 0;
   }
   uint32_t Find(const char* key) const {
     if (slots_.empty()) return kNone;

@@ -103,7 +103,8 @@ class NameGroups {
       std::memcpy(&y, b + i, 8);
       if (x != y) return false;
     }
-    return std::memcmp(a + i, b + i, width_ - i) == 0;
+    // A name of no width (a numeric field of none) is the same as any.
+    return i == width_ || std::memcmp(a + i, b + i, width_ - i) == 0;
   }
 
   uint32_t Find(const char* name) {

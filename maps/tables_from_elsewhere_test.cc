@@ -47,13 +47,13 @@ struct RunEnd {
 
 // A run on the tables in dir: MAIN's introduction, the threshold 0.1, the
 // conversion's introduction, "n" for data.txt, a key for the statistics.
-RunEnd RunMapsOn(const TempDir& dir) {
+RunEnd RunMapsOn(const TempDir& dir, const std::string& script = "k.1knk") {
   std::filesystem::copy_file(kSample, dir.File("data.txt"),
                              std::filesystem::copy_options::overwrite_existing);
   std::unique_ptr<FileSystem> fs = NewPosixFileSystem(dir.path());
   FixedClock clock(Date{2026, 12, 12});
   MemoryDisplay display;
-  KeysTakingTheExport keys("k.1knk", dir.File("data.txt"));
+  KeysTakingTheExport keys(script, dir.File("data.txt"));
   RunEnd r;
   r.code = RunProgram(display, keys, *fs, clock, [&](std::string_view t) { r.error += t; });
   return r;
@@ -84,6 +84,59 @@ TEST(TablesFromElsewhere, DocumentKeysWiderThanEightKeepTheirRowsApart) {
   EXPECT_EQ(r.code, 0) << r.error;
   EXPECT_EQ(r.error, "");
   EXPECT_EQ(Records(*f.rt, "matrix"), (std::vector<std::string>{"     2     1", "     0     2"}));
+}
+
+// A character field of no width holds no text and no key: its table is
+// damaged, and opening it fails as for any other damaged header. A
+// numeric field of no width, which a width below 0 makes, reads as
+// blanks: as a name it is no journal's. "Quit" ends the run.
+TEST(TablesFromElsewhere, AFieldOfNoWidth) {
+  const struct {
+    const char* table;
+    const char* field;
+    char type;
+    const char* message;
+  } kCases[] = {
+      {"cr", "JOURNALCR", 'C', "DBFNTX/1012  Corruption detected: cr.dbf"},
+      {"cr", "NR", 'C', "DBFNTX/1012  Corruption detected: cr.dbf"},
+      {"cr", "DOI", 'C', "DBFNTX/1012  Corruption detected: cr.dbf"},  // never read
+      {"core", "NR", 'C', "DBFNTX/1012  Corruption detected: core.dbf"},
+      {"cr", "JOURNALCR", 'N', "DBFNTX/1001  Open error: temp.dbf (DOS Error 2)"},
+  };
+  for (const auto& c : kCases) {
+    const std::string what = std::string(c.table) + " " + c.field + " " + c.type;
+    RuntimeFixture f;
+    // Such a table cannot be opened to be filled: its records go after
+    // its header as bytes, the documents n1 and n2 citing ALPHA.
+    for (const std::string table : {"core", "cr"}) {
+      std::vector<FieldDef> fields = table == "core" ? CoreFields() : CrFields();
+      for (FieldDef& d : fields) {
+        if (table == c.table && d.name == c.field) d.type = c.type, d.width = 0;
+      }
+      ASSERT_TRUE(Table::Create(f.rt->env(), table, fields)) << what;
+      std::string bytes = f.dir.Read(table + ".dbf");
+      bytes.pop_back();  // the end byte
+      for (const char* nr : {"n1", "n2"}) {
+        bytes += ' ';
+        for (const FieldDef& d : fields) {
+          std::string value = d.name == "NR" ? nr : d.name == "JOURNALCR" ? "ALPHA" : "";
+          value.resize(static_cast<size_t>(d.width), ' ');
+          bytes += value;
+        }
+      }
+      bytes[4] = 2;  // the record count
+      f.dir.Write(table + ".dbf", bytes + '\x1A');
+    }
+    const RunEnd r = RunMapsOn(f.dir, "k.1kn");
+    EXPECT_EQ(r.code, 1) << what;
+    EXPECT_EQ(Messages(r.error), 1) << what << ": " << r.error;
+    EXPECT_EQ(r.error.rfind("\r\nError " + std::string(c.message) + "\r\nCalled from ", 0), 0u)
+        << what << ": " << r.error;
+    // Nothing is built from a damaged table.
+    if (c.type == 'C') {
+      EXPECT_FALSE(f.dir.Has("cr1.dbf")) << what;
+    }
+  }
 }
 
 }  // namespace
