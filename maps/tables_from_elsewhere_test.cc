@@ -139,5 +139,28 @@ TEST(TablesFromElsewhere, AFieldOfNoWidth) {
   }
 }
 
+// cr as another program may leave it: its header counts none of the 6
+// records on disk. The selection reads it by its length and marks 2 of
+// them; the run closes it with a header that counts all 6.
+TEST(TablesFromElsewhere, AHeaderThatCountsNoRecordsIsMadeTrueByTheSelection) {
+  RuntimeFixture f;
+  WriteCore(*f.rt, {"n1", "n2"});
+  WriteCr(*f.rt, {{"n1", "ALPHA"},
+                  {"n1", "ONCE"},
+                  {"n2", "ALPHA"},
+                  {"n2", "BETA"},
+                  {"n1", "BETA"},
+                  {"n2", "1994"}});
+  std::string bytes = f.dir.Read("cr.dbf");
+  bytes.replace(4, 4, std::string(4, '\0'));
+  f.dir.Write("cr.dbf", bytes);
+  const RunEnd r = RunMapsOn(f.dir);
+  EXPECT_EQ(r.code, 0) << r.error;
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(LyingTables(f.dir.path()), std::vector<std::string>{});
+  EXPECT_EQ(Column(*f.rt, "cr", "JOURNALCR"),
+            (std::vector<std::string>{"ALPHA", "*ONCE", "ALPHA", "BETA", "BETA", "*1994"}));
+}
+
 }  // namespace
 }  // namespace vellorin

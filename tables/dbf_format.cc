@@ -169,6 +169,7 @@ HeaderCheck DecodeHeader(std::string_view bytes, DbfLayout* layout) {
   // Records start where the stored header length says, which files from
   // other programs may put one byte earlier than ours.
   layout->header_length = header_length;
+  layout->header_count = GetU32(bytes.data() + 4);
   if (layout->record_length != record_length) return HeaderCheck::kCorrupt;
   return HeaderCheck::kOk;
 }
