@@ -14,6 +14,7 @@
 #include "maps/program.h"
 #include "tests/support/end_checks.h"
 #include "tests/support/fixture.h"
+#include "tests/support/pointer_checks.h"
 
 namespace vellorin {
 namespace {
@@ -160,6 +161,63 @@ TEST(TablesFromElsewhere, AHeaderThatCountsNoRecordsIsMadeTrueByTheSelection) {
   EXPECT_EQ(LyingTables(f.dir.path()), std::vector<std::string>{});
   EXPECT_EQ(Column(*f.rt, "cr", "JOURNALCR"),
             (std::vector<std::string>{"ALPHA", "*ONCE", "ALPHA", "BETA", "BETA", "*1994"}));
+}
+
+// cr with a memo field of its own, NOTE, between its other fields, whose
+// texts lie in cr.dbt: cr1 and cr2 carry the texts into memo files of
+// their own, as a copy of the records does, never references into cr's.
+// At the threshold 40 the journals ALPHA and BETA stay in cr2, marked.
+TEST(TablesFromElsewhere, MemoTextsOfCrReachCr1AndCr2) {
+  RuntimeFixture f;
+  WriteCore(*f.rt, {"n1", "n2"});
+  std::vector<FieldDef> fields = CrFields();
+  fields.insert(fields.begin() + 2, FieldDef{"NOTE", 'M', 10, 0});
+  const struct {
+    const char* nr;
+    const char* journal;
+    std::string note;
+  } kRefs[] = {
+      {"n1", "GAMMA", std::string(1500, 'g')},  // three blocks
+      {"n2", "BETA", "beta of n2"},
+      {"n1", "ONCE", "a name met once"},
+      {"n2", "GAMMA", ""},
+      {"n1", "ALPHA", std::string(511, 'a')},
+      {"n2", "GAMMA", "gamma of n2"},
+      {"n1", "BETA", std::string(700, 'b')},
+      {"n2", "ALPHA", "alpha of n2"},
+  };
+  ASSERT_TRUE(Table::Create(f.rt->env(), "cr", fields));
+  {
+    std::unique_ptr<Table> cr = Table::Open(f.rt->env(), "cr");
+    for (const auto& r : kRefs) {
+      cr->Append();
+      cr->PutRaw(cr->FieldIndex("NR"), r.nr);
+      cr->PutRaw(cr->FieldIndex("JOURNALCR"), r.journal);
+      cr->Put(cr->FieldIndex("NOTE"), std::string_view(r.note));
+    }
+  }
+  const RunEnd r = RunMapsOn(f.dir, "k40\rknk");
+  EXPECT_EQ(r.code, 0) << r.error;
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(BrokenMemoPointers(f.dir.path()), std::vector<std::string>{});
+  // Each record as its mark, its name and its text.
+  const auto notes = [&](const std::string& table) {
+    std::vector<std::string> out;
+    std::unique_ptr<Table> t = Table::Open(f.rt->env(), table);
+    if (t == nullptr) return std::vector<std::string>{"(cannot open " + table + ")"};
+    for (t->GoTop(); !t->Eof(); t->Skip(1)) {
+      out.push_back((t->Deleted() ? "*" : "") + Trim(t->Raw(t->FieldIndex("JOURNALCR"))) + " " +
+                    t->Text(t->FieldIndex("NOTE")));
+    }
+    return out;
+  };
+  const std::vector<std::string> gammas = {"GAMMA " + kRefs[0].note, "GAMMA ",
+                                           "GAMMA gamma of n2"};
+  EXPECT_EQ(notes("cr1"), gammas);
+  std::vector<std::string> all = {"*ALPHA " + kRefs[4].note, "*ALPHA alpha of n2",
+                                  "*BETA beta of n2", "*BETA " + kRefs[6].note};
+  all.insert(all.end(), gammas.begin(), gammas.end());
+  EXPECT_EQ(notes("cr2"), all);
 }
 
 }  // namespace
