@@ -112,7 +112,10 @@ TEST(TablesFromElsewhere, AFieldOfNoWidth) {
     for (const std::string table : {"core", "cr"}) {
       std::vector<FieldDef> fields = table == "core" ? CoreFields() : CrFields();
       for (FieldDef& d : fields) {
-        if (table == c.table && d.name == c.field) d.type = c.type, d.width = 0;
+        if (table == c.table && d.name == c.field) {
+          d.type = c.type;
+          d.width = 0;
+        }
       }
       ASSERT_TRUE(Table::Create(f.rt->env(), table, fields)) << what;
       std::string bytes = f.dir.Read(table + ".dbf");
