@@ -8,13 +8,13 @@
 #include "maps/journal_matrix.h"
 
 #include <algorithm>
-#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "maps/citations_by_document.h"
 #include "maps/number_cells.h"
 #include "tables/transfer.h"
 
@@ -39,17 +39,6 @@ constexpr const char* kTooManyJournals[] = {
     "      This run now terminates.",
     "",
 };
-
-// The first 8 bytes of a document key (blank-padded) as one number. Both
-// tables store the key 8 wide, so equal numbers are equal keys: what the
-// full-width seek finds.
-uint64_t DocumentKey(std::string_view nr) {
-  char bytes[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  std::memcpy(bytes, nr.data(), std::min<size_t>(nr.size(), sizeof bytes));
-  uint64_t key = 0;
-  std::memcpy(&key, bytes, sizeof key);
-  return key;
-}
 
 void AppendStructureRow(Table& s, std::string_view name, std::string_view type, int length) {
   s.Append();
@@ -83,81 +72,10 @@ Table* MakeWords(Runtime& rt) {
   return words;
 }
 
-// The journal numbers of cr1's references by document: for each document
-// key, those of its references in cr1's order, gathered without a sort.
-class CitationsByDocument {
- public:
-  void Add(uint64_t document, uint32_t journal) {
-    references_.push_back({Index(document), journal});
-  }
-
-  // Puts each document's references together; Add is done with.
-  void Group() {
-    starts_.assign(keys_.size() + 1, 0);
-    for (const Reference& r : references_) ++starts_[r.document + 1];
-    for (size_t d = 1; d < starts_.size(); ++d) starts_[d] += starts_[d - 1];
-    journals_.resize(references_.size());
-    std::vector<uint32_t> next(starts_.begin(), starts_.end() - 1);
-    for (const Reference& r : references_) journals_[next[r.document]++] = r.journal;
-    references_ = {};
-  }
-
-  // The journals the document cites, once for each reference, in
-  // ascending order; empty for a document cr1 does not hold.
-  std::span<uint32_t> Of(uint64_t document) {
-    const uint32_t d = Find(document);
-    if (d == kNone) return {};
-    const std::span<uint32_t> journals(journals_.data() + starts_[d], starts_[d + 1] - starts_[d]);
-    if (!std::is_sorted(journals.begin(), journals.end())) {
-      std::sort(journals.begin(), journals.end());
-    }
-    return journals;
-  }
-
- private:
-  static constexpr uint32_t kNone = UINT32_MAX;
-  struct Reference {
-    uint32_t document, journal;
-  };
-
-  size_t Slot(uint64_t key) const {
-    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (slots_.size() - 1);
-  }
-  uint32_t Find(uint64_t key) const {
-    if (slots_.empty()) return kNone;
-    for (size_t at = Slot(key);; at = (at + 1) & (slots_.size() - 1)) {
-      if (slots_[at] == kNone || keys_[slots_[at]] == key) return slots_[at];
-    }
-  }
-  uint32_t Index(uint64_t key) {
-    if (2 * (keys_.size() + 1) > slots_.size()) Grow();
-    size_t at = Slot(key);
-    for (; slots_[at] != kNone; at = (at + 1) & (slots_.size() - 1)) {
-      if (keys_[slots_[at]] == key) return slots_[at];
-    }
-    slots_[at] = static_cast<uint32_t>(keys_.size());
-    keys_.push_back(key);
-    return slots_[at];
-  }
-  void Grow() {
-    slots_.assign(std::max<size_t>(1024, 2 * slots_.size()), kNone);
-    for (uint32_t d = 0; d < keys_.size(); ++d) {
-      size_t at = Slot(keys_[d]);
-      while (slots_[at] != kNone) at = (at + 1) & (slots_.size() - 1);
-      slots_[at] = d;
-    }
-  }
-
-  std::vector<uint64_t> keys_;   // per document
-  std::vector<uint32_t> slots_;  // open addressing: the document, or kNone
-  std::vector<Reference> references_;
-  std::vector<uint32_t> starts_;  // per document, into journals_
-  std::vector<uint32_t> journals_;
-};
-
 // What the numbering reads from cr1: each journal's name, the references
 // by document, and each record's NR in record order (the keys of nr2.ntx).
 struct Citations {
+  explicit Citations(size_t key_width) : by_document(key_width) {}
   std::vector<std::string> names;  // journal K at K - 1
   CitationsByDocument by_document;
   std::vector<char> keys;
@@ -214,7 +132,7 @@ Citations ReadCitations(Runtime& rt, Table& cr1) {
   rt.At();
   const FieldSpan name(cr1, cr1.NeedField("JOURNALCR"));
   const FieldSpan nr(cr1, cr1.NeedField("NR"));
-  Citations out;
+  Citations out(nr.width);
   out.keys.assign(static_cast<size_t>(cr1.RecCount()) * nr.width, ' ');
   std::unordered_map<std::string, uint32_t> first_numbers;  // by the name as words holds it
   uint32_t journal = 0;
@@ -227,7 +145,7 @@ Citations ReadCitations(Runtime& rt, Table& cr1) {
       journal = first_numbers.emplace(std::move(word), out.names.size()).first->second;
     }
     const std::string_view key = nr.In(record);
-    out.by_document.Add(DocumentKey(key), journal);
+    out.by_document.Add(key.data(), journal);
     std::copy(
         key.begin(), key.end(),
         out.keys.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(recno - 1) * nr.width));
@@ -342,38 +260,63 @@ class MatrixRows {
   std::string text_;
 };
 
-// The document keys of core in the order of its walk: from its index when
-// that is on NR, else from its records.
-std::vector<uint64_t> DocumentsInOrder(Runtime& rt, Table& core) {
+// The document keys of core in the order of its walk, each at core's own
+// NR width: from its index when that is on NR, else from its records.
+struct DocumentKeys {
+  size_t width = 0;
+  size_t count = 0;
+  std::vector<char> bytes;  // `width` per document
+  std::string_view operator[](size_t i) const { return {bytes.data() + i * width, width}; }
+};
+
+DocumentKeys DocumentsInOrder(Runtime& rt, Table& core) {
   rt.At();
-  std::vector<uint64_t> documents;
-  documents.reserve(static_cast<size_t>(core.RecCount()));
+  DocumentKeys documents;
   const IndexFile* index = core.OpenIndex();
   if (index != nullptr && index->expr().field == "NR" && !index->expr().upper) {
-    const size_t width = index->keys().key_width();
+    documents.width = index->keys().key_width();
+    documents.bytes.reserve(index->keys().size() * documents.width);
     index->keys().ForEach([&](const char* key, uint32_t) {
-      documents.push_back(DocumentKey(std::string_view(key, width)));
+      documents.bytes.insert(documents.bytes.end(), key, key + documents.width);
+      ++documents.count;
     });
     return documents;
   }
   const FieldSpan nr(core, core.NeedField("NR"));
+  documents.width = nr.width;
+  documents.bytes.reserve(static_cast<size_t>(core.RecCount()) * nr.width);
   WalkRecords(rt, core, [&](int64_t, const char* record) {
-    documents.push_back(DocumentKey(nr.In(record)));
+    const std::string_view key = nr.In(record);
+    documents.bytes.insert(documents.bytes.end(), key.begin(), key.end());
+    ++documents.count;
   });
   return documents;
 }
 
-// One row per core record in key order whose key cr1 holds; core is left
-// at its phantom record, as a walk over it leaves it.
+// One row per core record in key order that a seek for its key finds in
+// cr1; core is left at its phantom record, as a walk over it leaves it.
+// The seek compares the key's bytes up to the narrower of the two widths,
+// and a row counts the references whose key equals the document's
+// exactly: width and bytes. So keys of one width find their own document
+// alone, whatever its first 8 bytes share with others, and a core whose
+// NR is not as wide as cr1's gets a blank row for each document found.
 void FillMatrix(Runtime& rt, Table& core, Table& matrix, CitationsByDocument& citations,
                 uint32_t journals) {
   rt.At();
   citations.Group();
   MatrixRows rows(matrix, journals);
-  for (uint64_t key : DocumentsInOrder(rt, core)) {
+  const DocumentKeys documents = DocumentsInOrder(rt, core);
+  const bool same_width = documents.width == citations.width();
+  const size_t compared = std::min(documents.width, citations.width());
+  for (size_t i = 0; i < documents.count; ++i) {
     rt.Poll();
-    const std::span<uint32_t> cited = citations.Of(key);
-    if (!cited.empty()) rows.Add(cited);
+    const std::string_view key = documents[i];
+    if (same_width) {
+      const std::span<uint32_t> cited = citations.Of(key.data());
+      if (!cited.empty()) rows.Add(cited);
+    } else if (citations.AnyBeginsWith(key.substr(0, compared))) {
+      rows.Add({});
+    }
   }
   rows.Flush();
   core.GoBottom();

@@ -301,6 +301,44 @@ TEST(JournalMatrixTest, TablesInAnotherOrderAreWalkedInTheirOrder) {
   }
 }
 
+// Document keys wider than 8 that share their first 8 bytes, keys that
+// begin other keys, and a core whose NR is not as wide as cr's, as other
+// programs may make them: each document gets the row that a seek for its
+// key and an exact comparison give, step by step.
+TEST(JournalMatrixTest, DocumentKeysCompareAtTheirTablesOwnWidths) {
+  const std::vector<std::string> documents = {"doc0000002", "doc0000001", "doc00000010",
+                                              "doc000000",  "d1",         "doc00000"};
+  const std::vector<CitedRef> refs = {
+      {"doc0000001", "ALPHA"}, {"doc0000002", "BETA"},   {"doc0000001", "BETA"},
+      {"doc0000001", "ALPHA"}, {"doc0000002", "BETA"},   {"doc00000010", "ALPHA"},
+      {"doc000000", "GAMMA"},  {"d1", "GAMMA"},          {"doc000000", "ALPHA"}};
+  const struct {
+    int core, cr;
+  } kWidths[] = {{8, 8},   {9, 9},   {10, 10}, {11, 11}, {16, 16},
+                 {10, 8},  {8, 10},  {10, 11}, {11, 10}, {2, 10}};
+  for (const auto& w : kWidths) {
+    RuntimeFixture fast, slow;
+    for (RuntimeFixture* f : {&fast, &slow}) {
+      Runtime& rt = *f->rt;
+      Runtime::Procedure main(rt, "MAIN");
+      WriteCore(rt, documents, w.core);
+      WriteCr(rt, refs, w.cr);
+      rt.Assign("VTHRESH", Number::WithForm(0, 10, 1));
+      SelectCitedJournals(rt);
+      if (f == &fast) {
+        EXPECT_TRUE(BuildJournalMatrix(rt));
+      } else {
+        MatrixStepByStep(rt);
+      }
+      rt.CloseAll();
+    }
+    for (const char* file : {"words.dbf", "matrix.dbf", "nr2.ntx"}) {
+      EXPECT_EQ(fast.dir.Read(file), slow.dir.Read(file))
+          << file << ", NR " << w.core << " wide in core, " << w.cr << " in cr";
+    }
+  }
+}
+
 TEST(JournalMatrixTest, NoJournalGivesAMatrixWithoutFields) {
   MatrixRun run(DocumentKeys(3), {{"n1", "ONCE"}, {"n2", "1994"}, {"n2", "1994"}});
   EXPECT_TRUE(run.result);

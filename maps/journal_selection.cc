@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,8 +70,14 @@ class NameGroups {
     if (first(g) < kFirstJournalByte) {
       below.push_back(recno);
     } else {
-      kept.Add(g, record, name);
+      kept.Add(g, record, name, texts_of_ ? texts_of_(recno) : nullptr);
     }
+  }
+
+  // For a table with memo fields: the texts of record `recno`'s memo
+  // fields, in field order, which the kept records carry.
+  void TakeTextsFrom(std::function<const std::vector<std::string>*(uint32_t)> texts_of) {
+    texts_of_ = std::move(texts_of);
   }
 
   std::vector<uint32_t> size;            // per group: its records in cr
@@ -103,7 +110,8 @@ class NameGroups {
       std::memcpy(&y, b + i, 8);
       if (x != y) return false;
     }
-    return std::memcmp(a + i, b + i, width_ - i) == 0;
+    // A name of no width (a numeric field of none) is the same as any.
+    return i == width_ || std::memcmp(a + i, b + i, width_ - i) == 0;
   }
 
   uint32_t Find(const char* name) {
@@ -137,6 +145,7 @@ class NameGroups {
   }
 
   size_t width_;
+  std::function<const std::vector<std::string>*(uint32_t)> texts_of_;
   std::vector<char> names_;      // width_ bytes per group, as stored
   std::vector<uint32_t> slots_;  // open addressing: group + 1, 0 for none
 };
@@ -216,6 +225,20 @@ void CutNamesAndMarkVolumes(Runtime& rt, Table& cr, int field, NameGroups& group
     cr.PutRaw(field, name);
   };
   const auto mark = [&](uint32_t recno) { cr.DeleteRecord(recno); };
+  // A record kept carries the texts of its memo fields, read through cr.
+  std::vector<int> memos;
+  for (int f = 0; f < cr.FieldCount(); ++f) {
+    if (cr.Field(f).type == 'M') memos.push_back(f);
+  }
+  std::vector<std::string> texts;
+  if (!memos.empty()) {
+    groups.TakeTextsFrom([&](uint32_t recno) {
+      cr.GoTo(recno);
+      texts.clear();
+      for (int f : memos) texts.push_back(cr.Text(f));
+      return &texts;
+    });
+  }
   cr.ScanRecords(1, cr.RecCount(), [&](int64_t first, const char* records, size_t n) {
     for (size_t i = 0; i < n; ++i) {
       rt.Poll();
@@ -223,6 +246,7 @@ void CutNamesAndMarkVolumes(Runtime& rt, Table& cr, int field, NameGroups& group
       WalkRecord(groups, recno, records + i * length, offset, width, cut_name, cut, mark);
     }
   });
+  groups.TakeTextsFrom(nullptr);
 }
 
 // Group numbers in ascending byte order of their names, the order of the
@@ -319,6 +343,40 @@ void WriteSurvivors(Runtime& rt, const NameGroups& groups, const std::vector<uin
     });
   }
   if (used > 0) write();
+}
+
+// A survivor into a table with memo fields, as a copy of the records puts
+// it there: its texts stored in the table's own memo file.
+void AppendWithTexts(Table& t, const char* record, const std::vector<int>& memos,
+                     std::span<const std::string_view> texts) {
+  t.Append();
+  t.PutData(std::string_view(record + 1, t.RecordLength() - 1));
+  for (size_t k = 0; k < memos.size() && k < texts.size(); ++k) t.Put(memos[k], texts[k]);
+  if (record[0] == '*') t.Delete();
+}
+
+// WriteSurvivors for a cr with memo fields, whose references point into
+// cr's memo file: the survivors go into cr2 and cr1 one at a time, each
+// table storing their texts anew.
+void WriteSurvivorsWithTexts(Runtime& rt, const NameGroups& groups,
+                             const std::vector<uint32_t>& order, Table& cr1, Table* cr2,
+                             double limit) {
+  std::vector<int> memos;
+  for (int f = 0; f < cr1.FieldCount(); ++f) {
+    if (cr1.Field(f).type == 'M') memos.push_back(f);
+  }
+  std::string record(groups.kept.record_length(), ' ');
+  for (uint32_t g : order) {
+    if (groups.unmarked[g] == 0) continue;
+    const bool passes = Passes(groups, g, limit);
+    groups.kept.Expand(
+        g, groups.name(g).data(), passes ? ' ' : '*', [&] { return record.data(); },
+        [&](const char* survivor, std::span<const std::string_view> texts) {
+          rt.Poll();
+          if (cr2 != nullptr) AppendWithTexts(*cr2, survivor, memos, texts);
+          if (passes) AppendWithTexts(cr1, survivor, memos, texts);
+        });
+  }
 }
 
 // cr1's name index over the records written to it, which are in name
@@ -469,7 +527,10 @@ void SelectCitedJournalsFrom(Runtime& rt, HandedReferences* handed) {
     return;
   }
   const std::vector<FieldDef> fields = cr->Fields();
-  if (gathered != nullptr && !gathered->Describes(*cr)) gathered.reset();
+  const bool has_memo = std::any_of(fields.begin(), fields.end(),
+                                    [](const FieldDef& f) { return f.type == 'M'; });
+  // The records handed over carry no memo texts.
+  if (gathered != nullptr && (has_memo || !gathered->Describes(*cr))) gathered.reset();
   if (handed != nullptr) handed->set_used(gathered != nullptr);
   std::optional<NameGroups> walked;
   if (gathered != nullptr) {
@@ -504,7 +565,11 @@ void SelectCitedJournalsFrom(Runtime& rt, HandedReferences* handed) {
     cr1->ClearIndexes();
     rt.files().Erase("jcr.ntx");
   }
-  WriteSurvivors(rt, groups, order, cr1, cr2, limit);
+  if (has_memo) {
+    WriteSurvivorsWithTexts(rt, groups, order, *cr1, cr2, limit);
+  } else {
+    WriteSurvivors(rt, groups, order, cr1, cr2, limit);
+  }
   if (copy_area != 0) rt.areas().Close(copy_area);
   groups.kept.Clear();
   if (rebuild) BuildNameIndex(rt, *cr1, groups, order, limit);

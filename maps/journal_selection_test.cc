@@ -306,15 +306,16 @@ TEST(JournalSelectionTest, FieldsOfAnyWidthReachTheCopiesWhole) {
     t->Close();
   };
   // A reference wider than 255 before the name, a note after it that
-  // repeats the start of the reference, 400 references, some marked.
-  const std::vector<FieldDef> kNote = {{"NR", 'C', 8, 0},
-                                       {"CR", 'C', 600, 0},
-                                       {"JOURNALCR", 'C', 40, 0},
-                                       {"NOTE", 'C', 300, 0},
-                                       {"N", 'N', 4, 0}};
-  const auto write_noted = [&](Runtime& rt) {
+  // repeats the start of the reference, 400 references, some marked. The
+  // note may be a memo field, its texts in cr.dbt.
+  const auto write_noted = [&](Runtime& rt, char note_type) {
     static const char* const kNames[] = {"J WIDE", "ANNU WIDE  REV", "ONCE", "V2", "", "B"};
     std::mt19937 random(11);
+    const std::vector<FieldDef> kNote = {{"NR", 'C', 8, 0},
+                                         {"CR", 'C', 600, 0},
+                                         {"JOURNALCR", 'C', 40, 0},
+                                         {"NOTE", note_type, 300, 0},
+                                         {"N", 'N', 4, 0}};
     ASSERT_TRUE(Table::Create(rt.env(), "cr", kNote));
     std::unique_ptr<Table> t = Table::Open(rt.env(), "cr");
     for (int i = 1; i <= 400; ++i) {
@@ -324,7 +325,7 @@ TEST(JournalSelectionTest, FieldsOfAnyWidthReachTheCopiesWhole) {
       t->PutRaw(0, "n" + std::to_string(1 + random() % 9));
       t->PutRaw(1, text);
       t->PutRaw(2, kNames[i == 7 ? 2 : random() % 6 == 2 ? 0 : random() % 6]);
-      t->PutRaw(3, text.substr(0, random() % 300));
+      t->Put(3, std::string_view(text).substr(0, random() % 300));
       t->Put(4, Number::Whole(i));
       if (random() % 30 == 0) t->Delete();
     }
@@ -337,8 +338,10 @@ TEST(JournalSelectionTest, FieldsOfAnyWidthReachTheCopiesWhole) {
     size_t least, most;  // records of cr1
   } kCases[] = {{"wide key and author", write_wide, 0.0, 5, 5},
                 {"wide key and author", write_wide, 40.0, 3, 3},
-                {"note after the name", write_noted, 0.0, 101, 400},
-                {"note after the name", write_noted, 30.0, 101, 400}};
+                {"note after the name", [&](Runtime& rt) { write_noted(rt, 'C'); }, 0.0, 101, 400},
+                {"note after the name", [&](Runtime& rt) { write_noted(rt, 'C'); }, 30.0, 101, 400},
+                {"memo note", [&](Runtime& rt) { write_noted(rt, 'M'); }, 0.0, 101, 400},
+                {"memo note", [&](Runtime& rt) { write_noted(rt, 'M'); }, 30.0, 101, 400}};
   for (const auto& c : kCases) {
     RuntimeFixture fast, slow;
     for (RuntimeFixture* f : {&fast, &slow}) {
@@ -353,7 +356,7 @@ TEST(JournalSelectionTest, FieldsOfAnyWidthReachTheCopiesWhole) {
       }
       f->rt->CloseAll();
     }
-    for (const char* file : {"cr.dbf", "cr1.dbf", "cr2.dbf", "jcr.ntx"}) {
+    for (const char* file : {"cr.dbf", "cr1.dbf", "cr2.dbf", "jcr.ntx", "cr1.dbt", "cr2.dbt"}) {
       EXPECT_EQ(fast.dir.Read(file), slow.dir.Read(file))
           << file << ", " << c.what << " at " << c.threshold;
     }

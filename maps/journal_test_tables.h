@@ -1,6 +1,7 @@
 // Test helpers for the journal-map stages: core and cr written with the
-// conversion's schemas (only the fields the stages read are filled), and
-// a table read back as one short text per record.
+// conversion's schemas (only the fields the stages read are filled; NR may
+// be made wider or narrower, as another program may make it), and a table
+// read back as one short text per record.
 #ifndef VELLORIN_MAPS_JOURNAL_TEST_TABLES_H_
 #define VELLORIN_MAPS_JOURNAL_TEST_TABLES_H_
 
@@ -14,12 +15,12 @@
 
 namespace vellorin {
 
-inline std::vector<FieldDef> CoreFields() {
+inline std::vector<FieldDef> CoreFields(int nr_width = 8) {
   std::vector<FieldDef> f;
   auto c = [&](const char* n, int w) { f.push_back({n, 'C', w, 0}); };
   auto num = [&](const char* n, int w) { f.push_back({n, 'N', w, 0}); };
   auto memo = [&](const char* n) { f.push_back({n, 'M', 10, 0}); };
-  c("NR", 8), c("TI", 254), c("SO", 154), c("SE", 154), c("LA", 10), c("DT", 50);
+  c("NR", nr_width), c("TI", 254), c("SO", 154), c("SE", 154), c("LA", 10), c("DT", 50);
   memo("AB"), c("SN", 15), c("PU", 50), num("TC", 6), c("BP", 10), c("EP", 10);
   c("PG", 3), c("J9", 40), c("PY", 10), c("PD", 12), c("VL", 10), c("IS", 5);
   c("DOI", 90), c("UT", 30), c("PMID", 10), c("RP", 254), c("DE", 254), num("NREF", 5);
@@ -28,8 +29,8 @@ inline std::vector<FieldDef> CoreFields() {
   return f;
 }
 
-inline std::vector<FieldDef> CrFields() {
-  return {{"NR", 'C', 8, 0},  {"CR", 'C', 254, 0},       {"RAU", 'C', 254, 0},
+inline std::vector<FieldDef> CrFields(int nr_width = 8) {
+  return {{"NR", 'C', nr_width, 0},  {"CR", 'C', 254, 0},       {"RAU", 'C', 254, 0},
           {"RPY", 'N', 5, 0}, {"JOURNALCR", 'C', 40, 0}, {"DOI", 'C', 90, 0}};
 }
 
@@ -41,8 +42,8 @@ struct CitedRef {
 };
 
 // core.dbf with one record per document key, in the order given.
-inline void WriteCore(Runtime& rt, const std::vector<std::string>& keys) {
-  ASSERT_TRUE(Table::Create(rt.env(), "core", CoreFields()));
+inline void WriteCore(Runtime& rt, const std::vector<std::string>& keys, int nr_width = 8) {
+  ASSERT_TRUE(Table::Create(rt.env(), "core", CoreFields(nr_width)));
   std::unique_ptr<Table> t = Table::Open(rt.env(), "core");
   for (const std::string& k : keys) {
     t->Append();
@@ -52,8 +53,8 @@ inline void WriteCore(Runtime& rt, const std::vector<std::string>& keys) {
 }
 
 // cr.dbf; CR holds "r" and the record number, so copies can be traced.
-inline void WriteCr(Runtime& rt, const std::vector<CitedRef>& refs) {
-  ASSERT_TRUE(Table::Create(rt.env(), "cr", CrFields()));
+inline void WriteCr(Runtime& rt, const std::vector<CitedRef>& refs, int nr_width = 8) {
+  ASSERT_TRUE(Table::Create(rt.env(), "cr", CrFields(nr_width)));
   std::unique_ptr<Table> t = Table::Open(rt.env(), "cr");
   const int nr = t->FieldIndex("NR"), cr = t->FieldIndex("CR"), j = t->FieldIndex("JOURNALCR");
   for (size_t i = 0; i < refs.size(); ++i) {

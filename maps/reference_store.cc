@@ -74,19 +74,21 @@ uint32_t TrimmedLength(const char* p, uint32_t n) {
 
 ReferenceStore::ReferenceStore(const std::vector<FieldDef>& fields, int name_field) {
   uint32_t offset = 0;
-  size_t worst = 0;
   for (int f = 0; f < static_cast<int>(fields.size()); ++f) {
-    const auto width = static_cast<uint32_t>(std::max(fields[static_cast<size_t>(f)].width, 0));
+    const FieldDef& field = fields[static_cast<size_t>(f)];
+    const auto width = static_cast<uint32_t>(std::max(field.width, 0));
     if (f == name_field) {
-      name_ = {offset, width};
+      name_ = {offset, width, false};
     } else {
-      fields_.push_back({offset, width});
-      worst += 2 * kMaxVarint + width;
+      const bool memo = field.type == 'M';
+      fields_.push_back({offset, width, memo});
+      memo_fields_ += memo ? 1 : 0;
+      worst_ += memo ? kMaxVarint : 2 * kMaxVarint + width;
     }
     offset += width;
   }
   record_length_ = 1 + offset;
-  scratch_.resize(worst);
+  scratch_.resize(worst_);
   trimmed_.resize(fields_.size());
 }
 
@@ -129,11 +131,29 @@ uint32_t ThirdElement(const char* value, uint32_t n) {
   return at;
 }
 
-void ReferenceStore::Add(uint32_t group, const char* record, const char* name) {
+void ReferenceStore::Add(uint32_t group, const char* record, const char* name,
+                         const std::vector<std::string>* texts) {
   const char* fields = record + 1;
   const uint32_t name_length = TrimmedLength(name, name_.width);
+  if (texts != nullptr) {
+    size_t need = worst_;
+    for (const std::string& text : *texts) need += text.size();
+    if (scratch_.size() < need) scratch_.resize(need);
+  }
   char* p = scratch_.data();
+  size_t memo = 0;
   for (size_t f = 0; f < fields_.size(); ++f) {
+    if (fields_[f].memo) {
+      // Its text, where the table's memo field holds a reference.
+      trimmed_[f] = 0;
+      const std::string_view text =
+          texts != nullptr && memo < texts->size() ? std::string_view((*texts)[memo]) : "";
+      ++memo;
+      p = PutVarint(p, static_cast<uint32_t>(4 * text.size() + kBytes));
+      if (!text.empty()) std::memcpy(p, text.data(), text.size());
+      p += text.size();
+      continue;
+    }
     const char* value = fields + fields_[f].offset;
     const uint32_t n = TrimmedLength(value, fields_[f].width);
     trimmed_[f] = n;
@@ -193,7 +213,8 @@ void ReferenceStore::Add(uint32_t group, const char* record, const char* name) {
 }
 
 const char* ReferenceStore::Decode(const char* p, const char* name, uint32_t name_length,
-                                   char flag, char* out) const {
+                                   char flag, char* out,
+                                   std::vector<std::string_view>* texts) const {
   out[0] = flag;
   char* fields = out + 1;
   std::memset(fields, ' ', record_length_ - 1);
@@ -202,6 +223,11 @@ const char* ReferenceStore::Decode(const char* p, const char* name, uint32_t nam
     uint32_t head = 0;
     p = GetVarint(p, &head);
     const uint32_t n = head >> 2;
+    if (field.memo) {
+      if (texts != nullptr) texts->emplace_back(p, n);
+      p += n;
+      continue;
+    }
     char* value = fields + field.offset;
     switch (head & 3) {
       case kEarlierStart: {

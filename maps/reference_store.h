@@ -15,6 +15,9 @@
 //                               of the group (without its trailing blanks)
 //                               that stands at a
 //
+// A memo field is held as its text, as varint 4 * length then its bytes:
+// the reference into its table's memo file means nothing to another table.
+//
 // Each group's records lie one after the other in a chain of blocks,
 // small for a small group and growing, so the memory held is little more
 // than the records' bytes.
@@ -23,6 +26,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "tables/table_env.h"
@@ -42,25 +48,36 @@ class ReferenceStore {
 
   // A record's length in its table, deletion flag included.
   size_t record_length() const { return record_length_; }
+  // Whether the table has memo fields, whose texts Add needs.
+  bool has_memo() const { return memo_fields_ > 0; }
   // Sets aside room for `groups` groups.
   void Reserve(size_t groups) { chains_.reserve(groups); }
   // A new, empty group; groups are numbered 0, 1, ...
   uint32_t AddGroup();
   // Holds a whole record (deletion flag first, which is not held) in the
   // group, whose name (the name field's width in bytes) Expand will be
-  // given.
-  void Add(uint32_t group, const char* record, const char* name);
+  // given; `texts` are the texts of its memo fields, in field order (none
+  // given: empty texts).
+  void Add(uint32_t group, const char* record, const char* name,
+           const std::vector<std::string>* texts = nullptr);
   // Writes each record of the group, in the order added, whole: `flag`,
-  // then the fields, the name field holding `name` (its width in bytes).
-  // `slot()` gives the place of each record, the table's record length.
+  // then the fields, the name field holding `name` (its width in bytes),
+  // memo fields blank. `slot()` gives the place of each record, the
+  // table's record length; `texts(record, memo_texts)` is then called with
+  // it and the texts of its memo fields, in field order.
+  template <typename Slot, typename Texts>
+  void Expand(uint32_t group, const char* name, char flag, Slot&& slot, Texts&& texts) const;
   template <typename Slot>
-  void Expand(uint32_t group, const char* name, char flag, Slot&& slot) const;
+  void Expand(uint32_t group, const char* name, char flag, Slot&& slot) const {
+    Expand(group, name, flag, slot, [](const char*, std::span<const std::string_view>) {});
+  }
   // Lets go of every record and group.
   void Clear();
 
  private:
   struct Field {
     uint32_t offset, width;  // in the record, past the deletion flag
+    bool memo;
   };
   struct Block {
     Block* next;
@@ -78,11 +95,13 @@ class ReferenceStore {
   };
 
   Block* NewBlock(uint32_t capacity);
-  const char* Decode(const char* p, const char* name, uint32_t name_length, char flag,
-                     char* out) const;
+  const char* Decode(const char* p, const char* name, uint32_t name_length, char flag, char* out,
+                     std::vector<std::string_view>* texts) const;
 
   std::vector<Field> fields_;  // every field but the name
-  Field name_{0, 0};
+  Field name_{0, 0, false};
+  size_t memo_fields_ = 0;
+  size_t worst_ = 0;  // the longest stored form of a record without texts
   uint32_t record_length_ = 1;
   std::vector<Chain> chains_;
   std::vector<std::unique_ptr<char[]>> slabs_;
@@ -91,14 +110,22 @@ class ReferenceStore {
   std::vector<uint32_t> trimmed_;  // its fields' lengths, while it is made
 };
 
-template <typename Slot>
-void ReferenceStore::Expand(uint32_t group, const char* name, char flag, Slot&& slot) const {
+template <typename Slot, typename Texts>
+void ReferenceStore::Expand(uint32_t group, const char* name, char flag, Slot&& slot,
+                            Texts&& texts) const {
   const Chain& chain = chains_[group];
   const uint32_t name_length = TrimmedLength(name, name_.width);
+  std::vector<std::string_view> memo_texts;
+  std::vector<std::string_view>* gather = memo_fields_ > 0 ? &memo_texts : nullptr;
   for (const Block* b = chain.first; b != nullptr; b = b->next) {
     const char* p = b->bytes();
     const uint32_t records = b == chain.last ? chain.records : b->records;
-    for (uint32_t r = 0; r < records; ++r) p = Decode(p, name, name_length, flag, slot());
+    for (uint32_t r = 0; r < records; ++r) {
+      char* out = slot();
+      memo_texts.clear();
+      p = Decode(p, name, name_length, flag, out, gather);
+      if (gather != nullptr) texts(static_cast<const char*>(out), std::span(memo_texts));
+    }
   }
 }
 

@@ -159,6 +159,9 @@ HeaderCheck DecodeHeader(std::string_view bytes, DbfLayout* layout) {
     if (at + kDescriptorSize > header_length) return HeaderCheck::kCorrupt;
     FieldDef f = DecodeDescriptor(bytes.data() + at);
     if (f.type != 'C' && f.type != 'N' && f.type != 'M') return HeaderCheck::kCorrupt;
+    // A character field holds at least one byte: one of no width has no
+    // text and no key.
+    if (f.type == 'C' && f.width == 0) return HeaderCheck::kCorrupt;
     fields.push_back(std::move(f));
     at += kDescriptorSize;
   }
@@ -166,6 +169,7 @@ HeaderCheck DecodeHeader(std::string_view bytes, DbfLayout* layout) {
   // Records start where the stored header length says, which files from
   // other programs may put one byte earlier than ours.
   layout->header_length = header_length;
+  layout->header_count = GetU32(bytes.data() + 4);
   if (layout->record_length != record_length) return HeaderCheck::kCorrupt;
   return HeaderCheck::kOk;
 }

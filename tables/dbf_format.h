@@ -40,6 +40,7 @@ struct DbfLayout {
   uint32_t header_length = 0;
   uint32_t record_length = 0;
   bool has_memo = false;
+  uint32_t header_count = 0;  // the record count of a decoded header
 
   uint8_t version() const { return has_memo ? kVersionMemo : kVersionPlain; }
 };

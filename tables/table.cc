@@ -147,6 +147,9 @@ Table::Table(TableEnv env, std::string file_name, std::unique_ptr<File> file,
       count_(count),
       record_(layout_.record_length, ' ') {
   cur_ = record_.data();
+  // The table is read by its length, whatever its header says; once it is
+  // written into, the header that another program left is made true.
+  header_stale_ = layout_.header_count != count;
   store_ = std::make_unique<RecordStore>(*file_, layout_.header_length, layout_.record_length,
                                          [this](int rc) { WriteFailed(file_name_, rc); });
   // No record reaches the disk before the texts it points to.

@@ -11,7 +11,9 @@
 // Field positions are 0-based (FieldName of position p is Field(p - 1)).
 // The current record's changes reach the file when the position moves, at
 // Append(), Pack(), CreateIndex(), Seek() and Close(); the header is
-// rewritten at close only when records were appended or dropped.
+// rewritten at close only when records were appended or dropped, or when
+// the table was written into while its header did not count the records
+// the file holds.
 #ifndef VELLORIN_TABLES_TABLE_H_
 #define VELLORIN_TABLES_TABLE_H_
 
@@ -250,6 +252,9 @@ class Table {
   bool dirty_ = false;       // record_ differs from the file
   bool appended_ = false;    // record_ is new, not yet in the index
   bool header_due_ = false;  // records were appended or dropped
+  // The header on disk does not count the records the file holds: the
+  // table's first write makes its header due.
+  bool header_stale_ = false;
   bool memo_failed_ = false;  // the memo file's failure has been raised
   bool write_failed_ = false;  // a write of the table's files has failed
   // The index files written while open, each with the records it covers.

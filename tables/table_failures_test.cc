@@ -64,6 +64,45 @@ TEST_F(TableFailureTest, MissingMemoFileAndDamagedHeader) {
   EXPECT_TRUE(sink_.raised[0].can_default);
 }
 
+// A header that another program left counting none of the 3 records on
+// disk: a table only read keeps it as it is, and every way of writing into
+// the table has it count the records when the table is closed.
+TEST_F(TableFailureTest, AHeaderThatMiscountsIsMadeTrueWhenTheTableIsWritten) {
+  const struct {
+    const char* what;
+    std::function<void(Table&)> use;
+    bool writes;
+  } kCases[] = {
+      {"read", [](Table& t) { for (t.GoTop(); !t.Eof(); t.Skip(1)) t.Text(0); }, false},
+      {"a field changed", [](Table& t) { t.GoTo(2); t.Put(0, std::string_view("x")); }, true},
+      {"the current record marked", [](Table& t) { t.GoTo(2); t.Delete(); }, true},
+      {"another record marked", [](Table& t) { t.DeleteRecord(3); }, true},
+      {"packed with no mark", [](Table& t) { t.Pack(); }, true},
+  };
+  for (const auto& c : kCases) {
+    {
+      ASSERT_TRUE(Table::Create(env_, "s", {{"C", 'C', 4, 0}}));
+      auto t = Table::Open(env_, "s");
+      for (int i = 0; i < 3; ++i) t->Append();
+    }
+    std::string file = Bytes("s.dbf");
+    file.replace(4, 4, std::string(4, '\0'));
+    WriteBytes("s.dbf", file);
+    auto t = Table::Open(env_, "s");
+    ASSERT_EQ(t->RecCount(), 3) << c.what;
+    c.use(*t);
+    t->Close();
+    const std::string closed = Bytes("s.dbf");
+    if (c.writes) {
+      EXPECT_EQ(closed.substr(4, 4), std::string("\x03\0\0\0", 4)) << c.what;
+      EXPECT_EQ(closed.size(), file.size()) << c.what;
+    } else {
+      EXPECT_EQ(closed, file) << c.what;
+    }
+  }
+  EXPECT_TRUE(sink_.raised.empty());
+}
+
 TEST_F(TableFailureTest, CreateFailuresAndBadFields) {
   FaultyFileSystem faulty(*fs_);
   TableEnv env{faulty, clock_, sink_};

@@ -18,6 +18,7 @@ char* Table::Own() {
 void Table::FlushRecord() {
   blank_fields_ = 0;
   if (!dirty_) return;
+  header_due_ |= header_stale_;
   if (in_place_ != nullptr) {
     store_->Commit(static_cast<uint32_t>(recno_));
     in_place_ = nullptr;
@@ -192,6 +193,7 @@ void Table::DeleteRecord(int64_t recno) {
   if (recno == recno_) {
     Delete();
   } else if (recno >= 1 && recno <= count_) {
+    header_due_ |= header_stale_;
     store_->MarkDeleted(static_cast<uint32_t>(recno));
   }
 }

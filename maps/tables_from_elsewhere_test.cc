@@ -1,0 +1,227 @@
+// Whole runs whose conversion is skipped ("n" at its check for data.txt),
+// so the journal maps work on core and cr as another program made them:
+// keys wider than ours, fields of no width, memo fields of their own, a
+// header that does not count the records.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "maps/journal_test_tables.h"
+#include "maps/program.h"
+#include "tests/support/end_checks.h"
+#include "tests/support/fixture.h"
+#include "tests/support/pointer_checks.h"
+
+namespace vellorin {
+namespace {
+
+const std::string kSample = std::string(VELLORIN_SOURCE_DIR) + "/examples/data.txt";
+
+// Keys given only when the program waits for one. data.txt goes at the
+// first wait, MAIN's introduction, so the conversion finds it gone. No
+// keys left: the end of input, which answers an error box with "Quit".
+class KeysTakingTheExport : public KeyInput {
+ public:
+  KeysTakingTheExport(std::string keys, std::string export_path)
+      : keys_(std::move(keys)), export_path_(std::move(export_path)) {}
+  std::optional<int> Read(bool wait) override {
+    if (!wait) return std::nullopt;
+    std::filesystem::remove(export_path_);
+    if (next_ >= keys_.size()) return kKeyEof;
+    return static_cast<unsigned char>(keys_[next_++]);
+  }
+
+ private:
+  std::string keys_;
+  std::string export_path_;
+  size_t next_ = 0;
+};
+
+struct RunEnd {
+  int code = -1;
+  std::string error;
+};
+
+// A run on the tables in dir: MAIN's introduction, the threshold 0.1, the
+// conversion's introduction, "n" for data.txt, a key for the statistics.
+RunEnd RunMapsOn(const TempDir& dir, const std::string& script = "k.1knk") {
+  std::filesystem::copy_file(kSample, dir.File("data.txt"),
+                             std::filesystem::copy_options::overwrite_existing);
+  std::unique_ptr<FileSystem> fs = NewPosixFileSystem(dir.path());
+  FixedClock clock(Date{2026, 12, 12});
+  MemoryDisplay display;
+  KeysTakingTheExport keys(script, dir.File("data.txt"));
+  RunEnd r;
+  r.code = RunProgram(display, keys, *fs, clock, [&](std::string_view t) { r.error += t; });
+  return r;
+}
+
+// The records of a closed table, each whole but for its deletion flag.
+std::vector<std::string> Records(Runtime& rt, const std::string& table) {
+  std::vector<std::string> out;
+  std::unique_ptr<Table> t = Table::Open(rt.env(), table);
+  if (t == nullptr) return {"(cannot open " + table + ")"};
+  for (t->GoTop(); !t->Eof(); t->Skip(1)) out.emplace_back(t->Record().substr(1));
+  return out;
+}
+
+// The keys of the two documents agree in their first 8 bytes: each is its
+// own document all the same, with its own row.
+TEST(TablesFromElsewhere, DocumentKeysWiderThanEightKeepTheirRowsApart) {
+  RuntimeFixture f;
+  WriteCore(*f.rt, {"doc0000001", "doc0000002"}, 10);
+  WriteCr(*f.rt,
+          {{"doc0000001", "ALPHA"},
+           {"doc0000001", "ALPHA"},
+           {"doc0000001", "BETA"},
+           {"doc0000002", "BETA"},
+           {"doc0000002", "BETA"}},
+          10);
+  const RunEnd r = RunMapsOn(f.dir);
+  EXPECT_EQ(r.code, 0) << r.error;
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(Records(*f.rt, "matrix"), (std::vector<std::string>{"     2     1", "     0     2"}));
+}
+
+// A character field of no width holds no text and no key: its table is
+// damaged, and opening it fails as for any other damaged header. A
+// numeric field of no width, which a width below 0 makes, reads as
+// blanks: as a name it is no journal's. "Quit" ends the run.
+TEST(TablesFromElsewhere, AFieldOfNoWidth) {
+  const struct {
+    const char* table;
+    const char* field;
+    char type;
+    const char* message;
+  } kCases[] = {
+      {"cr", "JOURNALCR", 'C', "DBFNTX/1012  Corruption detected: cr.dbf"},
+      {"cr", "NR", 'C', "DBFNTX/1012  Corruption detected: cr.dbf"},
+      {"cr", "DOI", 'C', "DBFNTX/1012  Corruption detected: cr.dbf"},  // never read
+      {"core", "NR", 'C', "DBFNTX/1012  Corruption detected: core.dbf"},
+      {"cr", "JOURNALCR", 'N', "DBFNTX/1001  Open error: temp.dbf (DOS Error 2)"},
+  };
+  for (const auto& c : kCases) {
+    const std::string what = std::string(c.table) + " " + c.field + " " + c.type;
+    RuntimeFixture f;
+    // Such a table cannot be opened to be filled: its records go after
+    // its header as bytes, the documents n1 and n2 citing ALPHA.
+    for (const std::string table : {"core", "cr"}) {
+      std::vector<FieldDef> fields = table == "core" ? CoreFields() : CrFields();
+      for (FieldDef& d : fields) {
+        if (table == c.table && d.name == c.field) {
+          d.type = c.type;
+          d.width = 0;
+        }
+      }
+      ASSERT_TRUE(Table::Create(f.rt->env(), table, fields)) << what;
+      std::string bytes = f.dir.Read(table + ".dbf");
+      bytes.pop_back();  // the end byte
+      for (const char* nr : {"n1", "n2"}) {
+        bytes += ' ';
+        for (const FieldDef& d : fields) {
+          std::string value = d.name == "NR" ? nr : d.name == "JOURNALCR" ? "ALPHA" : "";
+          value.resize(static_cast<size_t>(d.width), ' ');
+          bytes += value;
+        }
+      }
+      bytes[4] = 2;  // the record count
+      f.dir.Write(table + ".dbf", bytes + '\x1A');
+    }
+    const RunEnd r = RunMapsOn(f.dir, "k.1kn");
+    EXPECT_EQ(r.code, 1) << what;
+    EXPECT_EQ(Messages(r.error), 1) << what << ": " << r.error;
+    EXPECT_EQ(r.error.rfind("\r\nError " + std::string(c.message) + "\r\nCalled from ", 0), 0u)
+        << what << ": " << r.error;
+    // Nothing is built from a damaged table.
+    if (c.type == 'C') {
+      EXPECT_FALSE(f.dir.Has("cr1.dbf")) << what;
+    }
+  }
+}
+
+// cr as another program may leave it: its header counts none of the 6
+// records on disk. The selection reads it by its length and marks 2 of
+// them; the run closes it with a header that counts all 6.
+TEST(TablesFromElsewhere, AHeaderThatCountsNoRecordsIsMadeTrueByTheSelection) {
+  RuntimeFixture f;
+  WriteCore(*f.rt, {"n1", "n2"});
+  WriteCr(*f.rt, {{"n1", "ALPHA"},
+                  {"n1", "ONCE"},
+                  {"n2", "ALPHA"},
+                  {"n2", "BETA"},
+                  {"n1", "BETA"},
+                  {"n2", "1994"}});
+  std::string bytes = f.dir.Read("cr.dbf");
+  bytes.replace(4, 4, std::string(4, '\0'));
+  f.dir.Write("cr.dbf", bytes);
+  const RunEnd r = RunMapsOn(f.dir);
+  EXPECT_EQ(r.code, 0) << r.error;
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(LyingTables(f.dir.path()), std::vector<std::string>{});
+  EXPECT_EQ(Column(*f.rt, "cr", "JOURNALCR"),
+            (std::vector<std::string>{"ALPHA", "*ONCE", "ALPHA", "BETA", "BETA", "*1994"}));
+}
+
+// cr with a memo field of its own, NOTE, between its other fields, whose
+// texts lie in cr.dbt: cr1 and cr2 carry the texts into memo files of
+// their own, as a copy of the records does, never references into cr's.
+// At the threshold 40 the journals ALPHA and BETA stay in cr2, marked.
+TEST(TablesFromElsewhere, MemoTextsOfCrReachCr1AndCr2) {
+  RuntimeFixture f;
+  WriteCore(*f.rt, {"n1", "n2"});
+  std::vector<FieldDef> fields = CrFields();
+  fields.insert(fields.begin() + 2, FieldDef{"NOTE", 'M', 10, 0});
+  const struct {
+    const char* nr;
+    const char* journal;
+    std::string note;
+  } kRefs[] = {
+      {"n1", "GAMMA", std::string(1500, 'g')},  // three blocks
+      {"n2", "BETA", "beta of n2"},
+      {"n1", "ONCE", "a name met once"},
+      {"n2", "GAMMA", ""},
+      {"n1", "ALPHA", std::string(511, 'a')},
+      {"n2", "GAMMA", "gamma of n2"},
+      {"n1", "BETA", std::string(700, 'b')},
+      {"n2", "ALPHA", "alpha of n2"},
+  };
+  ASSERT_TRUE(Table::Create(f.rt->env(), "cr", fields));
+  {
+    std::unique_ptr<Table> cr = Table::Open(f.rt->env(), "cr");
+    for (const auto& r : kRefs) {
+      cr->Append();
+      cr->PutRaw(cr->FieldIndex("NR"), r.nr);
+      cr->PutRaw(cr->FieldIndex("JOURNALCR"), r.journal);
+      cr->Put(cr->FieldIndex("NOTE"), std::string_view(r.note));
+    }
+  }
+  const RunEnd r = RunMapsOn(f.dir, "k40\rknk");
+  EXPECT_EQ(r.code, 0) << r.error;
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(BrokenMemoPointers(f.dir.path()), std::vector<std::string>{});
+  // Each record as its mark, its name and its text.
+  const auto notes = [&](const std::string& table) {
+    std::vector<std::string> out;
+    std::unique_ptr<Table> t = Table::Open(f.rt->env(), table);
+    if (t == nullptr) return std::vector<std::string>{"(cannot open " + table + ")"};
+    for (t->GoTop(); !t->Eof(); t->Skip(1)) {
+      out.push_back((t->Deleted() ? "*" : "") + Trim(t->Raw(t->FieldIndex("JOURNALCR"))) + " " +
+                    t->Text(t->FieldIndex("NOTE")));
+    }
+    return out;
+  };
+  const std::vector<std::string> gammas = {"GAMMA " + kRefs[0].note, "GAMMA ",
+                                           "GAMMA gamma of n2"};
+  EXPECT_EQ(notes("cr1"), gammas);
+  std::vector<std::string> all = {"*ALPHA " + kRefs[4].note, "*ALPHA alpha of n2",
+                                  "*BETA beta of n2", "*BETA " + kRefs[6].note};
+  all.insert(all.end(), gammas.begin(), gammas.end());
+  EXPECT_EQ(notes("cr2"), all);
+}
+
+}  // namespace
+}  // namespace vellorin
