@@ -10,28 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "convert/generate.h"
 #include "convert/runtime.h"
 
 namespace vellorin {
 
-inline std::vector<FieldDef> CoreFields() {
-  std::vector<FieldDef> f;
-  auto c = [&](const char* n, int w) { f.push_back({n, 'C', w, 0}); };
-  auto num = [&](const char* n, int w) { f.push_back({n, 'N', w, 0}); };
-  auto memo = [&](const char* n) { f.push_back({n, 'M', 10, 0}); };
-  c("NR", 8), c("TI", 254), c("SO", 154), c("SE", 154), c("LA", 10), c("DT", 50);
-  memo("AB"), c("SN", 15), c("PU", 50), num("TC", 6), c("BP", 10), c("EP", 10);
-  c("PG", 3), c("J9", 40), c("PY", 10), c("PD", 12), c("VL", 10), c("IS", 5);
-  c("DOI", 90), c("UT", 30), c("PMID", 10), c("RP", 254), c("DE", 254), num("NREF", 5);
-  c("WC", 254), c("SC", 254), c("ID", 254), c("FU", 254), memo("FU_LONG"), c("FX", 254);
-  memo("FX_LONG"), num("Z9", 6), num("U1", 6), num("U2", 6), c("GA", 10), c("CR", 80);
-  return f;
-}
+inline std::vector<FieldDef> CoreFields() { return ConversionFields("core"); }
 
-inline std::vector<FieldDef> CrFields() {
-  return {{"NR", 'C', 8, 0},  {"CR", 'C', 254, 0},       {"RAU", 'C', 254, 0},
-          {"RPY", 'N', 5, 0}, {"JOURNALCR", 'C', 40, 0}, {"DOI", 'C', 90, 0}};
-}
+inline std::vector<FieldDef> CrFields() { return ConversionFields("cr"); }
 
 // One cited reference as the selection reads it.
 struct CitedRef {
