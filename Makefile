@@ -38,7 +38,7 @@ test: deps build
 
 # Every test once more, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer in a folder of its own ($(BUILD)-sanitized),
-# warnings as errors. CI runs it after `make test`.
+# warnings as errors, the asserts kept. CI runs it after `make test`.
 SANITIZED ?= $(BUILD)-sanitized
 test-sanitized: deps
 	cmake -S . -B $(SANITIZED) -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -18,6 +18,7 @@
 
 #include "bench/bench_support.h"
 #include "console/display.h"
+#include "convert/generate.h"
 #include "convert/reference_parse.h"
 #include "convert/runtime.h"
 #include "maps/journal_matrix.h"
@@ -32,31 +33,6 @@ using bench::Stopwatch;
 
 namespace fsys = std::filesystem;
 
-// The conversion's core and cr, as the journal maps read them.
-std::vector<FieldDef> CoreFields() {
-  std::vector<FieldDef> f;
-  const struct {
-    const char* name;
-    char type;
-    int width;
-  } kCore[] = {{"NR", 'C', 8},       {"TI", 'C', 254}, {"SO", 'C', 154},     {"SE", 'C', 154},
-               {"LA", 'C', 10},      {"DT", 'C', 50},  {"AB", 'M', 10},      {"SN", 'C', 15},
-               {"PU", 'C', 50},      {"TC", 'N', 6},   {"BP", 'C', 10},      {"EP", 'C', 10},
-               {"PG", 'C', 3},       {"J9", 'C', 40},  {"PY", 'C', 10},      {"PD", 'C', 12},
-               {"VL", 'C', 10},      {"IS", 'C', 5},   {"DOI", 'C', 90},     {"UT", 'C', 30},
-               {"PMID", 'C', 10},    {"RP", 'C', 254}, {"DE", 'C', 254},     {"NREF", 'N', 5},
-               {"WC", 'C', 254},     {"SC", 'C', 254}, {"ID", 'C', 254},     {"FU", 'C', 254},
-               {"FU_LONG", 'M', 10}, {"FX", 'C', 254}, {"FX_LONG", 'M', 10}, {"Z9", 'N', 6},
-               {"U1", 'N', 6},       {"U2", 'N', 6},   {"GA", 'C', 10},      {"CR", 'C', 80}};
-  for (const auto& c : kCore) f.push_back({c.name, c.type, c.width, 0});
-  return f;
-}
-
-std::vector<FieldDef> CrFields() {
-  return {{"NR", 'C', 8, 0},  {"CR", 'C', 254, 0},       {"RAU", 'C', 254, 0},
-          {"RPY", 'N', 5, 0}, {"JOURNALCR", 'C', 40, 0}, {"DOI", 'C', 90, 0}};
-}
-
 // Writes core.dbf and cr.dbf into `dir`. `make` gets two callbacks: one
 // adds a document, the other a reference (text, DOI part, journal name)
 // of the last document. The input counts as cached once marked ready.
@@ -70,8 +46,8 @@ void WriteInput(const fsys::path& dir,
   SystemClock clock;
   PrintingSink sink;
   TableEnv env{*fs, clock, sink};
-  Table::Create(env, "core", CoreFields());
-  Table::Create(env, "cr", CrFields());
+  Table::Create(env, "core", ConversionFields("core"));
+  Table::Create(env, "cr", ConversionFields("cr"));
   std::unique_ptr<Table> core = Table::Open(env, "core");
   std::unique_ptr<Table> cr = Table::Open(env, "cr");
   std::string key;

@@ -1,7 +1,9 @@
 // A whole run measured every way that matters, on the synthetic export of
 // 50,000 records (pool of 1,000 journals) at the threshold 0.1:
-//   1. each stage in turn, in this process: its time, processor time, file
-//      calls and bytes read and written, with the driver's resets between;
+//   1. each stage of the program's own list in turn (the conversion's,
+//      then the run driver's, with the hand-overs the program makes), in
+//      this process: its time, processor time, file calls and bytes read
+//      and written;
 //   2. the program itself, side by side with cp of as many bytes as it
 //      writes and with the scripted pipeline a user might write instead
 //      (../shared/tools/baseline/journal_maps.py, with and without --both);
@@ -26,7 +28,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -36,21 +37,10 @@
 #include "categories/sc09.h"
 #include "console/console.h"
 #include "console/display.h"
-#include "convert/address_pass.h"
-#include "convert/document_pass.h"
-#include "convert/generate.h"
-#include "convert/keyword_split.h"
-#include "convert/line_table.h"
-#include "convert/multiline_pass.h"
-#include "convert/preprocess.h"
-#include "convert/reference_pass.h"
+#include "convert/conversion.h"
 #include "convert/runtime.h"
-#include "convert/self_reference.h"
-#include "maps/command_files.h"
-#include "maps/journal_matrix.h"
-#include "maps/journal_selection.h"
-#include "maps/network_files.h"
-#include "maps/similarity.h"
+#include "maps/memory_file.h"
+#include "maps/run_driver.h"
 #include "tables/clock.h"
 #include "tables/table.h"
 
@@ -64,90 +54,6 @@ constexpr const char* kKeys = "k.1kd";
 // 1. Stage by stage
 // ---------------------------------------------------------------------
 
-struct Stage {
-  const char* name;
-  std::function<bool(Runtime&)> run;  // false ends the run there
-};
-
-bool Do(void (*stage)(Runtime&), Runtime& rt) {
-  stage(rt);
-  return true;
-}
-
-// The stages of MAIN and CONVERT in their order, with the resets between.
-std::vector<Stage> Stages(CosineStatistics& stats) {
-  return {
-      {"pre-processing (data2.txt)",
-       [](Runtime& rt) {
-         rt.channels().SetConsole("off");
-         return Do(PreprocessData, rt);
-       }},
-      {"empty tables", [](Runtime& rt) { return Do(Generate, rt); }},
-      {"line table (data)", [](Runtime& rt) { LoadLineTable(rt); return true; }},
-      {"document pass (core)",
-       [](Runtime& rt) {
-         rt.ClearAll();
-         return Do(RunDocumentPass, rt);
-       }},
-      {"multi-line pass (core, au, af, em)",
-       [](Runtime& rt) {
-         rt.ClearMemory();
-         rt.ClearAll();
-         return Do(RunMultiLinePass, rt);
-       }},
-      {"address pass (cs, csau)",
-       [](Runtime& rt) {
-         rt.ClearAll();
-         return Do(RunAddressPass, rt);
-       }},
-      {"reference pass (cr)",
-       [](Runtime& rt) {
-         rt.ClearMemory();
-         rt.CloseAll();
-         rt.ClearAll();
-         RunReferencePass(rt);
-         rt.CloseAll();
-         return true;
-       }},
-      {"keyword split (de, id, wc)",
-       [](Runtime& rt) {
-         SplitKeywords(rt);
-         rt.CloseAll();
-         return true;
-       }},
-      {"self-references (core)",
-       [](Runtime& rt) {
-         WriteSelfReferences(rt);
-         rt.CloseAll();
-         return true;
-       }},
-      {"abstracts (temp.txt, abstract.txt)",
-       [](Runtime& rt) {
-         WriteAbstracts(rt);
-         rt.ClearAll();
-         return true;
-       }},
-      {"category profile, document list",
-       [](Runtime& rt) {
-         RunSc09(rt);
-         rt.channels().SetConsole("on");
-         rt.ClearScreen();
-         rt.Assign("VTHRESH", Number::WithForm(0.1, 10, 1));
-         return true;
-       }},
-      {"journal selection (cr1, cr2)", [](Runtime& rt) { return Do(SelectCitedJournals, rt); }},
-      {"numbering, matrix, varlbl.sps",
-       [](Runtime& rt) {
-         if (!BuildJournalMatrix(rt)) return false;
-         WriteLabelFile(rt);
-         return true;
-       }},
-      {"co-occurrence, cosine", [&stats](Runtime& rt) { return ComputeSimilarity(rt, &stats); }},
-      {"network files", [](Runtime& rt) { return Do(WriteNetworkFiles, rt); }},
-      {"labels.sps, matrix.txt", [](Runtime& rt) { return Do(WriteLabelsAndMatrix, rt); }},
-  };
-}
-
 struct StageTotals {
   IoCount io;
   double seconds = 0;
@@ -160,36 +66,55 @@ bool RunStages(const fsys::path& dir, StageTotals* totals) {
   CountingFileSystem fs(*posix);
   SystemClock clock;
   MemoryDisplay display(24, 80);
-  ScriptedKeys keys;
+  ScriptedKeys keys("k");  // for the closing statistics screen
   Console console(display, keys);
   Runtime rt(console, fs, clock);
-  CosineStatistics stats;
   std::printf("  %-36s %8s %8s %8s %9s %10s %10s %10s\n", "stage", "wall s", "user s", "sys s",
               "calls", "read MB", "mapped MB", "written MB");
   Stopwatch total;
   bool journal = false;
+  // One stage: its line of the table; false when the run ends after it.
+  const auto timed = [&](const Stage& stage) {
+    const IoCount before_io = fs.count();
+    const CpuTime before = Cpu();
+    Stopwatch watch;
+    const bool go_on = stage.run(rt);
+    const double seconds = watch.Seconds();
+    const CpuTime after = Cpu();
+    const IoCount& io = fs.count();
+    journal = journal || std::string(stage.name).rfind("journal", 0) == 0;
+    if (journal) totals->journal_seconds += seconds;
+    std::printf("  %-36s %8.3f %8.3f %8.3f %9llu %10.1f %10.1f %10.1f\n", stage.name, seconds,
+                after.user - before.user, after.system - before.system,
+                static_cast<unsigned long long>(io.calls - before_io.calls),
+                Megabytes(io.read - before_io.read), Megabytes(io.mapped - before_io.mapped),
+                Megabytes(io.written - before_io.written));
+    if (!go_on) std::printf("  (the run ends here)\n");
+    return go_on;
+  };
+  const auto walk = [&timed](const StageList& stages) {
+    for (const Stage& stage : stages) {
+      if (!timed(stage)) return false;
+    }
+    return true;
+  };
+  // MAIN's road from the threshold on: the threshold the prompt would
+  // take, kept in temp.mem, the hand-overs, the conversion's stages in
+  // CONVERT, then the maps'.
+  bool handed = false;
   try {
-    Runtime::Procedure main(rt, "MAIN");
-    Runtime::Procedure convert(rt, "CONVERT");
-    for (const Stage& stage : Stages(stats)) {
-      const IoCount before_io = fs.count();
-      const CpuTime before = Cpu();
-      Stopwatch watch;
-      const bool go_on = stage.run(rt);
-      const double seconds = watch.Seconds();
-      const CpuTime after = Cpu();
-      const IoCount& io = fs.count();
-      journal = journal || std::string(stage.name).rfind("journal", 0) == 0;
-      if (journal) totals->journal_seconds += seconds;
-      std::printf("  %-36s %8.3f %8.3f %8.3f %9llu %10.1f %10.1f %10.1f\n", stage.name, seconds,
-                  after.user - before.user, after.system - before.system,
-                  static_cast<unsigned long long>(io.calls - before_io.calls),
-                  Megabytes(io.read - before_io.read), Megabytes(io.mapped - before_io.mapped),
-                  Megabytes(io.written - before_io.written));
-      if (!go_on) {
-        std::printf("  (the run ends here)\n");
-        break;
+    {
+      Runtime::Procedure main(rt, "MAIN");
+      rt.Assign("VTHRESH", Number::WithForm(0.1, 10, 1));
+      SaveMemory(rt, "temp", "*");
+      MapHandOvers hand_overs(rt);
+      bool go_on = false;
+      {
+        Runtime::Procedure convert(rt, "CONVERT");
+        go_on = walk(ConversionStages(&RunSc09));
       }
+      if (go_on) walk(JournalMapStages(hand_overs));
+      handed = hand_overs.references.used();
     }
     rt.Finish();
   } catch (const ProcessExit& e) {
@@ -202,6 +127,7 @@ bool RunStages(const fsys::path& dir, StageTotals* totals) {
               "", static_cast<unsigned long long>(totals->io.calls), Megabytes(totals->io.read),
               Megabytes(totals->io.mapped), Megabytes(totals->io.written));
   std::printf("  %-36s %8.3f\n", "journal stages (selection on)", totals->journal_seconds);
+  std::printf("  %-36s %8s\n", "selection on the handed records", handed ? "yes" : "no");
   std::printf("  %-36s %8ld MB\n", "peak memory of this process", PeakMegabytes());
   return true;
 }

@@ -8,24 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "convert/generate.h"
 #include "convert/pass_test_support.h"
 #include "convert/reference_parse.h"
 #include "tables/table.h"
 
 namespace vellorin {
 
-inline std::vector<FieldDef> CsSchema() {
-  return {{"NR", 'C', 8}, {"CSNR", 'N', 6}, {"CS", 'C', 254}, {"COUNTRY", 'C', 80}};
-}
+inline std::vector<FieldDef> CsSchema() { return ConversionFields("cs"); }
 
-inline std::vector<FieldDef> CsauSchema() {
-  return {{"NR", 'C', 8}, {"AFNR", 'N', 6}, {"CSNR", 'N', 6}};
-}
+inline std::vector<FieldDef> CsauSchema() { return ConversionFields("csau"); }
 
 // af and au share it.
-inline std::vector<FieldDef> AuthorSchema() {
-  return {{"NR", 'C', 8}, {"AU", 'C', 80}, {"AUNR", 'N', 4}};
-}
+inline std::vector<FieldDef> AuthorSchema() { return ConversionFields("au"); }
 
 // The listed fields of every record, trimmed both sides, joined by " | ".
 inline std::vector<std::string> Rows(Table& table, const std::vector<const char*>& fields) {

@@ -1,6 +1,10 @@
 // CONVERT: its introduction screen, the second check for data.txt, then the
 // stages in their fixed order. Between stages it closes tables and releases
-// memory variables, so that one stage meets the next only through files.
+// memory variables. Besides the files, stages meet only through what the
+// runtime carries: the line tags and document keys, which the reference
+// pass is the last to use and which go after it, the whole keyword lists
+// from the multi-line pass to the keyword split, and the references handed
+// to the journal selection.
 #include "convert/conversion.h"
 
 #include <string>
@@ -54,9 +58,10 @@ void ShowIntroduction(Runtime& rt) {
   rt.KeyWait(&prompt);
 }
 
-// Pre-processing, the empty tables and the line table, under the first
-// two notices.
-void LoadExport(Runtime& rt) {
+// The stages, each with the resets and notices around it. Pre-processing
+// and the empty tables stand under the first notice, the line table under
+// the second.
+void Preprocessing(Runtime& rt) {
   ClearScreen(rt);
   rt.Say(12, 1, kNotice);
   rt.channels().SetConsole("off");
@@ -64,31 +69,37 @@ void LoadExport(Runtime& rt) {
   RemoveEarlierOutputs(rt);
   rt.At();
   PreprocessData(rt);
-  Generate(rt);
+}
+
+void LineTable(Runtime& rt) {
   rt.Say(13, 1, kNotice);
   rt.At();
   LoadLineTable(rt);
 }
 
-void DocumentStages(Runtime& rt) {
+void DocumentPass(Runtime& rt) {
   rt.ClearAll();
   rt.At();
   RunDocumentPass(rt);
+}
 
+void MultiLinePass(Runtime& rt) {
   rt.ClearMemory();
   rt.ClearAll();
   ClearScreen(rt);
   rt.Say(14, 1, kNotice);
   rt.At();
   RunMultiLinePass(rt);
+}
 
+void AddressPass(Runtime& rt) {
   rt.ClearAll();
   ClearScreen(rt);
   rt.At();
   RunAddressPass(rt);
 }
 
-void ReferenceStages(Runtime& rt) {
+void ReferencePass(Runtime& rt) {
   rt.ClearMemory();
   rt.CloseAll();
   rt.ClearAll();
@@ -103,21 +114,46 @@ void ReferenceStages(Runtime& rt) {
   ReleaseFreedMemory();
 }
 
-void ClosingStages(Runtime& rt, void (*category_profile)(Runtime&)) {
+void KeywordSplit(Runtime& rt) {
   rt.At();
   SplitKeywords(rt);
   rt.CloseAll();
+}
+
+void SelfReferences(Runtime& rt) {
   rt.At();
   WriteSelfReferences(rt);
   rt.CloseAll();
+}
+
+void Abstracts(Runtime& rt) {
   rt.At();
   WriteAbstracts(rt);
   rt.ClearAll();
-  rt.At();
-  if (category_profile != nullptr) category_profile(rt);
 }
 
 }  // namespace
+
+StageList ConversionStages(void (*category_profile)(Runtime&)) {
+  return {
+      Step("pre-processing (data2.txt)", Preprocessing),
+      Step("empty tables", Generate),
+      Step("line table (data)", LineTable),
+      Step("document pass (core)", DocumentPass),
+      Step("multi-line pass (core, au, af, em)", MultiLinePass),
+      Step("address pass (cs, csau)", AddressPass),
+      Step("reference pass (cr)", ReferencePass),
+      Step("keyword split (de, id, wc)", KeywordSplit),
+      Step("self-references (core)", SelfReferences),
+      Step("abstracts (temp.txt, abstract.txt)", Abstracts),
+      {"category profile, document list",
+       [category_profile](Runtime& rt) {
+         rt.At();
+         if (category_profile != nullptr) category_profile(rt);
+         return true;
+       }},
+  };
+}
 
 void Convert(Runtime& rt, void (*category_profile)(Runtime&)) {
   Runtime::Procedure proc(rt, "CONVERT");
@@ -131,10 +167,7 @@ void Convert(Runtime& rt, void (*category_profile)(Runtime&)) {
     RemoveEarlierMapOutputs(rt);
     return;
   }
-  LoadExport(rt);
-  DocumentStages(rt);
-  ReferenceStages(rt);
-  ClosingStages(rt, category_profile);
+  RunStageList(rt, ConversionStages(category_profile));
 }
 
 }  // namespace vellorin

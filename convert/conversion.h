@@ -4,12 +4,18 @@
 #define VELLORIN_CONVERT_CONVERSION_H_
 
 #include "convert/runtime.h"
+#include "convert/stage_list.h"
 
 namespace vellorin {
 
 // The category profile and document list (SC09) live above the conversion
 // and come in as its last step.
 void Convert(Runtime& rt, void (*category_profile)(Runtime&) = nullptr);
+
+// The stages that follow the introduction and the check for data.txt, in
+// their order, with the resets between them: what Convert runs when it
+// finds data.txt.
+StageList ConversionStages(void (*category_profile)(Runtime&) = nullptr);
 
 }  // namespace vellorin
 

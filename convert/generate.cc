@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "tables/dbf_format.h"
 #include "tables/transfer.h"
 
 namespace vellorin {
@@ -73,6 +74,21 @@ void EmptyStructure(Runtime& rt) {
 }
 
 }  // namespace
+
+std::vector<FieldDef> ConversionFields(std::string_view table) {
+  std::vector<FieldDef> fields;
+  for (const Group& group : kGroups) {
+    for (const char* name : group.tables) {
+      if (table != name) continue;
+      // What the creation makes of each structure row.
+      for (const StructureRow& row : group.rows) {
+        fields.push_back(NormaliseField({row.name, row.type, row.width, 0}));
+      }
+      return fields;
+    }
+  }
+  return fields;
+}
 
 void Generate(Runtime& rt) {
   Runtime::Procedure proc(rt, "GENERATE");

@@ -4,7 +4,11 @@
 #ifndef VELLORIN_CONVERT_GENERATE_H_
 #define VELLORIN_CONVERT_GENERATE_H_
 
+#include <string_view>
+#include <vector>
+
 #include "convert/runtime.h"
+#include "tables/table_env.h"
 
 namespace vellorin {
 
@@ -13,6 +17,12 @@ namespace vellorin {
 // open and no memory variable is left (it ends with a clear-all). A table
 // that cannot be made goes to the failure handler.
 void Generate(Runtime& rt);
+
+// The fields of a table that Generate makes (data, au, af, em, cs, cr,
+// core, csau) as its file holds them: names and types in upper case, a
+// memo 10 wide. None for any other name. Whatever makes these tables
+// another way, the tests and the benchmarks, takes their layout from here.
+std::vector<FieldDef> ConversionFields(std::string_view table);
 
 }  // namespace vellorin
 

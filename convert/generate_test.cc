@@ -1,10 +1,12 @@
-// GENERATE: the layouts read back from the files it makes, the emptying of
-// the tables of an earlier run, and what it leaves behind.
+// GENERATE: the layouts read back from the files it makes and as it gives
+// them to others, the emptying of the tables of an earlier run, and what
+// it leaves behind.
 #include "convert/generate.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/fixture.h"
 
@@ -13,9 +15,9 @@ namespace {
 
 // "NR C8 AU C80 AUNR N4": each field as name, type and width (decimals
 // are shown only when there are some).
-std::string Layout(const Table& t) {
+std::string Layout(const std::vector<FieldDef>& fields) {
   std::string out;
-  for (const FieldDef& f : t.Fields()) {
+  for (const FieldDef& f : fields) {
     if (!out.empty()) out += ' ';
     out += f.name + ' ' + f.type + std::to_string(f.width);
     if (f.decimals != 0) out += "." + std::to_string(f.decimals);
@@ -48,7 +50,9 @@ TEST(GenerateTest, TablesHaveTheirLayouts) {
   for (const auto& c : kCases) {
     auto t = Table::Open(f.rt->env(), c.table);
     ASSERT_NE(t, nullptr) << c.table;
-    EXPECT_EQ(Layout(*t), c.layout) << c.table;
+    EXPECT_EQ(Layout(t->Fields()), c.layout) << c.table;
+    // The layout the tests and benchmarks make these tables with.
+    EXPECT_EQ(Layout(ConversionFields(c.table)), c.layout) << c.table;
     EXPECT_EQ(t->RecordLength(), c.record_length) << c.table;
     EXPECT_EQ(t->RecCount(), 0) << c.table;
   }

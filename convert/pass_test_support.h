@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/generate.h"
 #include "convert/reference_parse.h"
 #include "tables/table.h"
 
@@ -21,23 +22,9 @@ struct Line {
   std::string data;
 };
 
-inline std::vector<FieldDef> CoreSchema() {
-  return {{"NR", 'C', 8},       {"TI", 'C', 254},   {"SO", 'C', 154},  {"SE", 'C', 154},
-          {"LA", 'C', 10},      {"DT", 'C', 50},    {"AB", 'M', 10},   {"SN", 'C', 15},
-          {"PU", 'C', 50},      {"TC", 'N', 6},     {"BP", 'C', 10},   {"EP", 'C', 10},
-          {"PG", 'C', 3},       {"J9", 'C', 40},    {"PY", 'C', 10},   {"PD", 'C', 12},
-          {"VL", 'C', 10},      {"IS", 'C', 5},     {"DOI", 'C', 90},  {"UT", 'C', 30},
-          {"PMID", 'C', 10},    {"RP", 'C', 254},   {"DE", 'C', 254},  {"NREF", 'N', 5},
-          {"WC", 'C', 254},     {"SC", 'C', 254},   {"ID", 'C', 254},  {"FU", 'C', 254},
-          {"FU_LONG", 'M', 10}, {"FX", 'C', 254},   {"FX_LONG", 'M', 10},
-          {"Z9", 'N', 6},       {"U1", 'N', 6},     {"U2", 'N', 6},    {"GA", 'C', 10},
-          {"CR", 'C', 80}};
-}
+inline std::vector<FieldDef> CoreSchema() { return ConversionFields("core"); }
 
-inline std::vector<FieldDef> CrSchema() {
-  return {{"NR", 'C', 8},   {"CR", 'C', 254},       {"RAU", 'C', 254},
-          {"RPY", 'N', 5},  {"JOURNALCR", 'C', 40}, {"DOI", 'C', 90}};
-}
+inline std::vector<FieldDef> CrSchema() { return ConversionFields("cr"); }
 
 // Creates `name` with `fields` and appends one record per row, each row
 // giving the fields from the first on.
@@ -57,7 +44,7 @@ inline void CreateTable(TableEnv& env, const std::string& name,
 inline void CreateLineTable(TableEnv& env, const std::vector<Line>& lines) {
   std::vector<std::vector<std::string>> rows;
   for (const Line& line : lines) rows.push_back({line.data, line.tag});
-  CreateTable(env, "data", {{"DATA", 'C', 210}, {"FIELDN", 'C', 3}}, rows);
+  CreateTable(env, "data", ConversionFields("data"), rows);
 }
 
 // core holding only the keys n1 to n`documents`, as the document pass

@@ -11,27 +11,26 @@
 #include <string>
 #include <vector>
 
+#include "convert/generate.h"
 #include "convert/runtime.h"
 
 namespace vellorin {
 
+// The conversion's own layouts; the document key as wide as a test asks,
+// for tables that other programs made.
+inline std::vector<FieldDef> WithKeyWidth(std::vector<FieldDef> fields, int nr_width) {
+  for (FieldDef& f : fields) {
+    if (f.name == "NR") f.width = nr_width;
+  }
+  return fields;
+}
+
 inline std::vector<FieldDef> CoreFields(int nr_width = 8) {
-  std::vector<FieldDef> f;
-  auto c = [&](const char* n, int w) { f.push_back({n, 'C', w, 0}); };
-  auto num = [&](const char* n, int w) { f.push_back({n, 'N', w, 0}); };
-  auto memo = [&](const char* n) { f.push_back({n, 'M', 10, 0}); };
-  c("NR", nr_width), c("TI", 254), c("SO", 154), c("SE", 154), c("LA", 10), c("DT", 50);
-  memo("AB"), c("SN", 15), c("PU", 50), num("TC", 6), c("BP", 10), c("EP", 10);
-  c("PG", 3), c("J9", 40), c("PY", 10), c("PD", 12), c("VL", 10), c("IS", 5);
-  c("DOI", 90), c("UT", 30), c("PMID", 10), c("RP", 254), c("DE", 254), num("NREF", 5);
-  c("WC", 254), c("SC", 254), c("ID", 254), c("FU", 254), memo("FU_LONG"), c("FX", 254);
-  memo("FX_LONG"), num("Z9", 6), num("U1", 6), num("U2", 6), c("GA", 10), c("CR", 80);
-  return f;
+  return WithKeyWidth(ConversionFields("core"), nr_width);
 }
 
 inline std::vector<FieldDef> CrFields(int nr_width = 8) {
-  return {{"NR", 'C', nr_width, 0},  {"CR", 'C', 254, 0},       {"RAU", 'C', 254, 0},
-          {"RPY", 'N', 5, 0}, {"JOURNALCR", 'C', 40, 0}, {"DOI", 'C', 90, 0}};
+  return WithKeyWidth(ConversionFields("cr"), nr_width);
 }
 
 // One cited reference as the selection reads it.

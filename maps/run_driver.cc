@@ -58,21 +58,42 @@ void AskThreshold(Runtime& rt) {
   rt.ClearScreen();
 }
 
-// Steps 7 to 14: the journal maps on the tables the conversion left. An
-// abort screen ends the run early, after its own key wait and clear-all.
-void RunJournalMaps(Runtime& rt, HandedReferences& handed) {
+// The maps begin on the threshold the conversion kept for them.
+void TakeThresholdBack(Runtime& rt) {
+  rt.channels().SetConsole("on");
+  rt.ClearScreen();
   rt.At();
-  SelectCitedJournalsWith(rt, handed);
-  if (!BuildJournalMatrix(rt)) return;
-  WriteLabelFile(rt);
-  CosineStatistics stats;
-  if (!ComputeSimilarity(rt, &stats)) return;
-  WriteNetworkFiles(rt);
-  WriteLabelsAndMatrix(rt);
-  ShowStatistics(rt, stats);
+  RestoreMemory(rt, "temp");
 }
 
 }  // namespace
+
+StageList JournalMapStages(MapHandOvers& hand_overs) {
+  return {
+      Step("threshold back (temp.mem)", TakeThresholdBack),
+      {"journal selection (cr1, cr2)",
+       [&hand_overs](Runtime& rt) {
+         rt.At();
+         SelectCitedJournalsWith(rt, hand_overs.references);
+         return true;
+       }},
+      {"numbering, matrix, varlbl.sps",
+       [](Runtime& rt) {
+         if (!BuildJournalMatrix(rt)) return false;
+         WriteLabelFile(rt);
+         return true;
+       }},
+      {"co-occurrence, cosine",
+       [&hand_overs](Runtime& rt) { return ComputeSimilarity(rt, &hand_overs.statistics); }},
+      Step("network files", WriteNetworkFiles),
+      Step("labels.sps, matrix.txt", WriteLabelsAndMatrix),
+      {"statistics screen",
+       [&hand_overs](Runtime& rt) {
+         ShowStatistics(rt, hand_overs.statistics);
+         return true;
+       }},
+  };
+}
 
 void RunMain(Runtime& rt) {
   Runtime::Procedure main(rt, "MAIN");
@@ -85,13 +106,9 @@ void RunMain(Runtime& rt) {
   rt.At();
   SaveMemory(rt, "temp", "*");
   // The reference pass hands its records on to the journal selection.
-  HandedReferences handed(rt);
+  MapHandOvers hand_overs(rt);
   Convert(rt, &RunSc09);
-  rt.channels().SetConsole("on");
-  rt.ClearScreen();
-  rt.At();
-  RestoreMemory(rt, "temp");
-  RunJournalMaps(rt, handed);
+  RunStageList(rt, JournalMapStages(hand_overs));
 }
 
 }  // namespace vellorin

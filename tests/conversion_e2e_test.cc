@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/fixture.h"
@@ -283,18 +284,49 @@ TEST(ConversionEndToEnd, RealExports) {
   if (ran == 0) GTEST_SKIP() << "no real exports under " << root;
 }
 
+// The author-address links: some are made, and each pairs an author of af
+// with an address of cs, both of the link's own document.
+void ExpectLinksWithinDocuments(const TempDir& dir, const std::string& what) {
+  Tables t = ReadTables(dir, {"csau:NR,AFNR,CSNR", "af:NR,AUNR", "cs:NR,CSNR"});
+  EXPECT_GT(t.count["csau"], 0) << what;
+  std::set<std::pair<std::string, std::string>> authors, addresses;
+  for (size_t r = 0; r < t.values["af.NR"].size(); ++r) {
+    authors.insert({t.values["af.NR"][r], t.values["af.AUNR"][r]});
+  }
+  for (size_t r = 0; r < t.values["cs.NR"].size(); ++r) {
+    addresses.insert({t.values["cs.NR"][r], t.values["cs.CSNR"][r]});
+  }
+  for (size_t r = 0; r < t.values["csau.NR"].size(); ++r) {
+    const std::string& key = t.values["csau.NR"][r];
+    EXPECT_TRUE(authors.count({key, t.values["csau.AFNR"][r]}))
+        << what << ": csau record " << r << " of " << key;
+    EXPECT_TRUE(addresses.count({key, t.values["csau.CSNR"][r]}))
+        << what << ": csau record " << r << " of " << key;
+  }
+}
+
 TEST(ConversionEndToEnd, SyntheticExport) {
   if (!HaveDbfread()) GTEST_SKIP() << "python3-dbfread is not installed";
-  for (const bool lf : {false, true}) {
-    const std::string what = lf ? "synthetic, LF" : "synthetic, CR LF";
+  const struct {
+    const char* what;
+    SyntheticOptions options;
+  } kCases[] = {
+      {"synthetic, CR LF", {.records = 300, .seed = 5}},
+      {"synthetic, LF", {.records = 300, .seed = 5, .lf = true}},
+      // Accented names and addresses, in author groups that link.
+      {"synthetic, UTF-8", {.records = 300, .seed = 5, .utf8 = true}},
+  };
+  for (const auto& c : kCases) {
     TempDir dir;
-    dir.Write("data.txt", SyntheticExport({.records = 300, .seed = 5, .lf = lf}));
-    ASSERT_EQ(RunProgram(dir), 0) << what << ": " << dir.Read(".stderr");
-    EXPECT_EQ(dir.Read(".stderr"), "") << what;
-    EXPECT_EQ(Documents(SdfLines(dir.Read("data2.txt"))).size(), 300u) << what;
-    ExpectTablesMatchLineFile(dir, what);
-    ExpectNothingLostAtBreaks(dir, what);
-    ExpectEveryKeywordWhole(dir, what);
+    dir.Write("data.txt", SyntheticExport(c.options));
+    ASSERT_EQ(RunProgram(dir), 0) << c.what << ": " << dir.Read(".stderr");
+    EXPECT_EQ(dir.Read(".stderr"), "") << c.what;
+    EXPECT_EQ(Documents(SdfLines(dir.Read("data2.txt"))).size(), 300u) << c.what;
+    ExpectTablesMatchLineFile(dir, c.what);
+    ExpectNothingLostAtBreaks(dir, c.what);
+    ExpectEveryKeywordWhole(dir, c.what);
+    ExpectEveryValueUtf8(dir, c.what);
+    if (c.options.utf8) ExpectLinksWithinDocuments(dir, c.what);
   }
 }
 

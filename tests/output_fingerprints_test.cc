@@ -1,10 +1,11 @@
 // Every file a run leaves, byte for byte: the built program is run on the
-// bundled sample, on synthetic exports (a normal end at two thresholds, and
-// the early end past 1024 journals) and, where they are at hand, on the
-// real exports, and a fingerprint of each output is held against the one
-// recorded in tests/fingerprints/. A change that moves a single byte of any
-// table, memo, index or text file shows here, so work on how the outputs
-// are made (speed, memory) can prove that what they hold is unchanged.
+// bundled sample, on synthetic exports (a normal end at two thresholds, one
+// in UTF-8 that links authors to addresses, and the early end past 1024
+// journals) and, where they are at hand, on the real exports, and a
+// fingerprint of each output is held against the one recorded in
+// tests/fingerprints/. A change that moves a single byte of any table,
+// memo, index or text file shows here, so work on how the outputs are made
+// (speed, memory) can prove that what they hold is unchanged.
 //
 // The date in a table's header (bytes 1-3) is left out of its fingerprint.
 // After a deliberate change of the outputs, record them anew with
@@ -111,6 +112,9 @@ TEST(OutputFingerprints, BundledSample) {
 TEST(OutputFingerprints, SyntheticExports) {
   Check("synthetic-crlf-tenth", SyntheticExport({.records = 600, .seed = 11}), kTenth);
   Check("synthetic-lf-zero", SyntheticExport({.records = 600, .seed = 12, .lf = true}), kZero);
+  // Accented names and addresses, and author groups that fill csau.
+  Check("synthetic-utf8-tenth", SyntheticExport({.records = 600, .seed = 14, .utf8 = true}),
+        kTenth);
   // Every journal cited twice is kept at 0: past 1024 the run ends early.
   Check("synthetic-too-many-journals",
         SyntheticExport({.records = 1500, .seed = 13, .journals = 4000}), kZero);

@@ -7,9 +7,15 @@
 // Every name is invented from syllables. The same options always give the
 // same bytes: the generator uses its own arithmetic, not the library's
 // distributions.
+//
+// With `utf8`, the names of people and the words of addresses take
+// accented syllables (two- and three-byte characters in UTF-8), and each
+// address's author group names its authors as AF spells them, so that the
+// author-address links have something to link.
 #ifndef VELLORIN_TESTS_SUPPORT_SYNTHETIC_EXPORT_H_
 #define VELLORIN_TESTS_SUPPORT_SYNTHETIC_EXPORT_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +29,7 @@ struct SyntheticOptions {
   uint64_t seed = 1;
   int journals = 400;  // the pool the references cite
   bool lf = false;     // LF line ends instead of CR LF
+  bool utf8 = false;   // accented names and addresses; author groups that link
 };
 
 namespace synthetic {
@@ -61,6 +68,27 @@ inline std::string Word(Random& r, int syllables) {
   return w;
 }
 
+// Syllables with accents: é, ø, ü, ñ, ł, ç, å, ő are two bytes in UTF-8,
+// ạ, ễ, ộ, ự three. Some words begin with one.
+inline std::string AccentedWord(Random& r, int syllables) {
+  static const char* const kSyllables[] = {"ká", "lø", "mér", "sin", "trạ", "vễl", "dör", "ñi",
+                                           "pás", "qui", "rü", "sta", "tem", "øb", "vộr", "wen",
+                                           "xa", "łe", "zol", "bre", "çu", "fån", "gil", "hự"};
+  std::string w;
+  for (int k = 0; k < syllables; ++k) w += kSyllables[r.Between(0, 23)];
+  return w;
+}
+
+using WordMaker = std::string (*)(Random&, int);
+
+// The bytes of the character that begins `text`, as UTF-8 leads it.
+inline size_t FirstCharacter(const std::string& text) {
+  if (text.empty()) return 0;
+  const auto lead = static_cast<unsigned char>(text[0]);
+  const size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  return std::min(n, text.size());
+}
+
 inline std::string Capital(std::string w) {
   if (!w.empty()) w[0] = AsciiUpper(w[0]);
   return w;
@@ -73,7 +101,9 @@ inline std::string Upper(std::string w) {
 
 struct Person {
   std::string surname, given;
-  std::string Short() const { return surname + ", " + given.substr(0, 1) + "M"; }
+  std::string Short() const {
+    return surname + ", " + given.substr(0, FirstCharacter(given)) + "M";
+  }
   std::string Full() const { return surname + ", " + given + " M."; }
   std::string Cited() const { return Upper(surname.substr(0, 1)) + surname.substr(1) + " " +
                                      given.substr(0, 1) + "M"; }
@@ -167,7 +197,7 @@ inline std::string Sentence(Random& r, int words) {
 }
 
 inline void Record(Random& r, int number, const std::vector<Journal>& pool,
-                   const std::vector<Person>& people, Writer& out) {
+                   const std::vector<Person>& people, bool utf8, Writer& out) {
   static const char* const kCategories[] = {
       "Information Science & Library Science", "Computer Science, Interdisciplinary Applications",
       "Acoustics", "Agronomy", "Ecology", "Economics", "Public, Environmental & Occupational Health",
@@ -207,15 +237,20 @@ inline void Record(Random& r, int number, const std::vector<Journal>& pool,
   std::vector<std::string> addresses;
   const bool brackets = r.Chance(90);
   for (int a = 0, n = r.Between(1, 4); a < n; ++a) {
-    std::string place = "Univ " + Capital(Word(r, 2)) + ", Dept " + Capital(Word(r, 3)) + ", " +
-                        Capital(Word(r, 2)) + ", " + kCountries[r.Between(0, 7)] + ".";
+    const WordMaker word = utf8 ? AccentedWord : Word;
+    std::string place = "Univ " + Capital(word(r, 2)) + ", Dept " + Capital(word(r, 3)) + ", " +
+                        Capital(word(r, 2)) + ", " + kCountries[r.Between(0, 7)] + ".";
     if (!brackets) {
       addresses.push_back(place);
       continue;
     }
     std::string group;
     for (int k = 0; k < n_authors; ++k) {
-      if (k % n == a || r.Chance(10)) group += (group.empty() ? "" : "; ") + authors[static_cast<size_t>(k)].Full().substr(0, authors[static_cast<size_t>(k)].Full().size() - 3);
+      // Without the middle initial, a name of the group finds only the
+      // longer AF name, which links nothing; with it, the author.
+      if (k % n != a && !r.Chance(10)) continue;
+      const std::string name = authors[static_cast<size_t>(k)].Full();
+      group += (group.empty() ? "" : "; ") + (utf8 ? name : name.substr(0, name.size() - 3));
     }
     addresses.push_back((group.empty() ? "" : "[" + group + "] ") + place);
   }
@@ -267,11 +302,12 @@ inline std::string SyntheticExport(const SyntheticOptions& options) {
   Random r(options.seed);
   const std::vector<Journal> pool = Journals(r, options.journals);
   std::vector<Person> people;
-  for (int k = 0; k < 3000; ++k) people.push_back({Capital(Word(r, r.Between(1, 3))), Capital(Word(r, 2))});
+  const WordMaker word = options.utf8 ? AccentedWord : Word;
+  for (int k = 0; k < 3000; ++k) people.push_back({Capital(word(r, r.Between(1, 3))), Capital(word(r, 2))});
   Writer out(options.lf);
   out.Line("FN", "Clarivate Analytics Web of Science");
   out.Line("VR", "1.0");
-  for (int k = 1; k <= options.records; ++k) Record(r, k, pool, people, out);
+  for (int k = 1; k <= options.records; ++k) Record(r, k, pool, people, options.utf8, out);
   out.Bare("EF");
   return out.Take();
 }
