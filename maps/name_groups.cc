@@ -93,7 +93,7 @@ uint32_t NameGroups::Find(const char* name) {
 }
 
 size_t CutAtBlankRun(const char* name, size_t width) {
-  const size_t text = TrimmedLength(name, static_cast<uint32_t>(width));
+  const size_t text = TrimmedLength(name, width);
   for (size_t i = 0; i + 2 < text; ++i) {
     if (name[i] == ' ' && name[i + 1] == ' ' && name[i + 2] == ' ') return i + 1;
   }
