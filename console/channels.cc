@@ -2,7 +2,7 @@
 #include "console/channels.h"
 
 #include "console/key.h"
-#include "convert/text_rules.h"
+#include "tables/text_bytes.h"
 
 namespace vellorin {
 namespace {

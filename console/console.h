@@ -15,7 +15,7 @@
 #include "console/display.h"
 #include "console/key.h"
 #include "console/screen.h"
-#include "convert/text_rules.h"
+#include "tables/numbers.h"
 
 namespace vellorin {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "convert/text_rules.h"
+#include "tables/text_bytes.h"
 
 namespace vellorin {
 

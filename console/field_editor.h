@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "convert/text_rules.h"
+#include "tables/numbers.h"
 
 namespace vellorin {
 

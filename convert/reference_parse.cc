@@ -60,7 +60,7 @@ bool ReadsPositive(std::string_view text) {
 }
 
 std::string_view TrimEnd(std::string_view text) {
-  return text.substr(0, LengthWithoutTrailingBlanks(text));
+  return text.substr(0, TrimmedLength(text));
 }
 
 std::string_view TrimBoth(std::string_view text) {

@@ -1,10 +1,6 @@
 // Holding references in their stored form and writing them out whole.
 #include "maps/reference_store.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <cstring>
 
@@ -47,30 +43,6 @@ constexpr uint32_t kEarlierStart = 1;
 constexpr uint32_t kHoldsName = 2;
 
 }  // namespace
-
-// Sixteen bytes at a time, then eight, over the long runs of blanks that
-// fill wide fields: every byte is looked at, as few times as can be.
-uint32_t TrimmedLength(const char* p, uint32_t n) {
-#if defined(__SSE2__)
-  const __m128i blanks = _mm_set1_epi8(' ');
-  while (n >= 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
-    const auto others =
-        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blanks))) & 0xFFFFu;
-    if (others != 0) return n - 16 + static_cast<uint32_t>(32 - __builtin_clz(others));
-    n -= 16;
-  }
-#endif
-  constexpr uint64_t kBlanks = 0x2020202020202020ull;
-  while (n >= 8) {
-    uint64_t word;
-    std::memcpy(&word, p + n - 8, 8);
-    if (word != kBlanks) break;
-    n -= 8;
-  }
-  while (n > 0 && p[n - 1] == ' ') --n;
-  return n;
-}
 
 ReferenceStore::ReferenceStore(const std::vector<FieldDef>& fields, int name_field) {
   uint32_t offset = 0;
@@ -134,7 +106,7 @@ uint32_t ThirdElement(const char* value, uint32_t n) {
 void ReferenceStore::Add(uint32_t group, const char* record, const char* name,
                          const std::vector<std::string>* texts) {
   const char* fields = record + 1;
-  const uint32_t name_length = TrimmedLength(name, name_.width);
+  const auto name_length = static_cast<uint32_t>(TrimmedLength(name, name_.width));
   if (texts != nullptr) {
     size_t need = worst_;
     for (const std::string& text : *texts) need += text.size();
@@ -155,7 +127,7 @@ void ReferenceStore::Add(uint32_t group, const char* record, const char* name,
       continue;
     }
     const char* value = fields + fields_[f].offset;
-    const uint32_t n = TrimmedLength(value, fields_[f].width);
+    const auto n = static_cast<uint32_t>(TrimmedLength(value, fields_[f].width));
     trimmed_[f] = n;
     // A value that begins an earlier field is that field's start.
     size_t source = f;

@@ -32,11 +32,9 @@
 #include <vector>
 
 #include "tables/table_env.h"
+#include "tables/text_bytes.h"
 
 namespace vellorin {
-
-// The length of a field's value without its trailing blanks.
-uint32_t TrimmedLength(const char* value, uint32_t width);
 
 class ReferenceStore {
  public:
@@ -114,7 +112,7 @@ template <typename Slot, typename Texts>
 void ReferenceStore::Expand(uint32_t group, const char* name, char flag, Slot&& slot,
                             Texts&& texts) const {
   const Chain& chain = chains_[group];
-  const uint32_t name_length = TrimmedLength(name, name_.width);
+  const auto name_length = static_cast<uint32_t>(TrimmedLength(name, name_.width));
   std::vector<std::string_view> memo_texts;
   std::vector<std::string_view>* gather = memo_fields_ > 0 ? &memo_texts : nullptr;
   for (const Block* b = chain.first; b != nullptr; b = b->next) {

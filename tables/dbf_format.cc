@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "convert/text_rules.h"
+#include "tables/text_bytes.h"
 
 namespace vellorin {
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "convert/text_rules.h"
+#include "tables/text_bytes.h"
 #include "tables/dbf_format.h"
 
 namespace vellorin {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "tables/text_bytes.h"
+
 namespace vellorin {
 
 bool Table::Create(TableEnv& env, std::string name, const std::vector<FieldDef>& defs,

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/text_rules.h"
+#include "tables/numbers.h"
 #include "tables/dbf_format.h"
 #include "tables/index_file.h"
 #include "tables/memo_file.h"

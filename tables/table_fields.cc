@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tables/table.h"
+#include "tables/text_bytes.h"
 
 namespace vellorin {
 namespace {

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "tables/text_bytes.h"
+
 namespace vellorin {
 namespace {
 

@@ -1,0 +1,67 @@
+// The hand-over of cr's records from the reference pass to the journal
+// selection.
+#include "maps/handed_references.h"
+
+#include <algorithm>
+
+namespace vellorin {
+namespace {
+
+constexpr std::string_view kJournalCr = "JOURNALCR";
+
+}  // namespace
+
+HandedReferences::HandedReferences(Runtime& rt) : rt_(rt) { rt_.set_reference_sink(this); }
+
+HandedReferences::~HandedReferences() {
+  if (rt_.reference_sink() == this) rt_.set_reference_sink(nullptr);
+}
+
+void HandedReferences::Start() {
+  gathered_.reset();
+  // The groups are built alongside the pass: the memory the passes before
+  // it freed goes back first, so that the groups do not stand on top of it.
+  ReleaseFreedMemory();
+  failures_ = rt_.failures().raised();
+}
+
+void HandedReferences::Open(const std::vector<FieldDef>& fields, size_t expected) {
+  gathered_.reset();
+  int field = -1;
+  for (int f = 0; f < static_cast<int>(fields.size()) && field < 0; ++f) {
+    const std::string& name = fields[static_cast<size_t>(f)].name;
+    if (name.size() == kJournalCr.size() &&
+        std::equal(name.begin(), name.end(), kJournalCr.begin(),
+                   [](char a, char b) { return AsciiUpper(a) == b; })) {
+      field = f;
+    }
+  }
+  if (field < 0) return;
+  gathered_ = std::make_unique<Gathered>(fields, field);
+  gathered_->groups.Reserve(expected);
+}
+
+void HandedReferences::Take(int64_t recno, std::string_view record) {
+  Gathered* g = gathered_.get();
+  if (g == nullptr || !g->in_order) return;
+  if (recno != g->records + 1 || record.size() != g->groups.kept.record_length()) {
+    g->in_order = false;
+    return;
+  }
+  ++g->records;
+  WalkRecord(
+      g->groups, static_cast<uint32_t>(recno), record.data(), g->offset, g->width, g->cut_name,
+      [g](uint32_t r, std::string_view name) {
+        g->changes.push_back({r, true});
+        g->cut_names.append(name);
+      },
+      [g](uint32_t r) { g->changes.push_back({r, false}); });
+}
+
+std::unique_ptr<HandedReferences::Gathered> HandedReferences::Release() {
+  std::unique_ptr<Gathered> gathered = std::move(gathered_);
+  if (rt_.failures().raised() != failures_) gathered.reset();
+  return gathered;
+}
+
+}  // namespace vellorin
