@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "console/break_key.h"
 #include "console/display.h"
@@ -53,6 +55,18 @@ struct Pty {
   int slave = -1;
 };
 
+// The wait status of a child once it has ended, or, when it has not ended
+// within `seconds`, the status of its end by SIGKILL.
+int WaitAtMost(pid_t child, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) kill(child, SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return status;
+}
+
 TEST(TerminalKeysTest, RawModeDecodesAndIsRestored) {
   Pty pty;
   const tcflag_t cooked = ICANON | ECHO | ISIG;
@@ -81,7 +95,6 @@ TEST(TerminalKeysTest, TerminationEndsTheWaitAndFurtherSignalsWaitForTheEnd) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    alarm(5);  // a wait that never returns ends the child another way
     InstallSignalHandlers();
     auto keys = NewTerminalKeys(pty.slave);
     auto display = NewTerminalDisplay(pty.slave);
@@ -99,8 +112,7 @@ TEST(TerminalKeysTest, TerminationEndsTheWaitAndFurtherSignalsWaitForTheEnd) {
   close(ready[0]);
   close(ready[1]);
   ASSERT_EQ(kill(child, SIGTERM), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  const int status = WaitAtMost(child, 5);  // a wait that never returns
   ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 7);
   EXPECT_EQ(pty.LocalFlags() & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));

@@ -1,8 +1,8 @@
-// SIGTERM and SIGHUP sent to the built program, and a standard output
-// whose reader goes away: the run ends as the cancel key ends it, every
-// table closed with a header that counts its records, and the exit code
-// 128 plus the signal's number; signals that follow the first while the
-// run ends change none of it.
+// SIGTERM, SIGHUP and the other end signals sent to the built program,
+// and a standard output whose reader goes away: the run ends as the cancel
+// key ends it, every table closed with a header that counts its records,
+// and the exit code 128 plus the signal's number; signals that follow the
+// first while the run ends change none of it.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -56,6 +56,75 @@ TEST(SignalsThroughPipe, TerminationClosesEveryTableWithATruthfulHeader) {
     EXPECT_EQ(LyingTables(dir.path()), std::vector<std::string>{}) << sig.name;
     EXPECT_GT(ReadDbfCounts(dir.File("core.dbf")).header_count, 0u) << sig.name;
   }
+}
+
+// Whether `file` has grown to `bytes` within a minute.
+bool WaitForSize(const std::string& file, uintmax_t bytes) {
+  for (int i = 0; i < 60000; ++i) {
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(file, ec);
+    if (!ec && size >= bytes) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// Every other signal whose default would end the process, without a fault
+// of its own, ends the run as SIGTERM does: the run exits by itself with
+// 128 plus the signal's number, writes its message, and closes every table
+// with a header that counts its records. Here too the signal comes once
+// the document pass has written 2 MB of core.dbf.
+TEST(SignalsThroughPipe, EveryEndSignalEndsTheRunAsTerminationDoes) {
+  TempDir source;
+  source.Write("data.txt", SyntheticExport({.records = 5000, .seed = 3}));
+  const struct {
+    const char* name;
+    int sig;
+    int code;
+  } kSignals[] = {
+      {"QUIT", SIGQUIT, 131},  {"USR1", SIGUSR1, 138},     {"USR2", SIGUSR2, 140},
+      {"ALRM", SIGALRM, 142},  {"XCPU", SIGXCPU, 152},     {"VTALRM", SIGVTALRM, 154},
+      {"PROF", SIGPROF, 155},
+  };
+  for (const auto& s : kSignals) {
+    TempDir dir;
+    std::filesystem::copy_file(source.File("data.txt"), dir.File("data.txt"));
+    PipedRun program(dir.path(), "k\rk");  // the statistics screen's key never comes
+    ASSERT_TRUE(WaitForSize(dir.File("core.dbf"), 2000000)) << s.name;
+    program.Signal(s.sig);
+    const int end = program.WaitAtMost(std::chrono::seconds(60));
+    EXPECT_TRUE(WIFEXITED(end)) << s.name << ": killed by signal " << WTERMSIG(end);
+    if (WIFEXITED(end)) {
+      EXPECT_EQ(WEXITSTATUS(end), s.code) << s.name;
+    }
+    const std::string error = dir.Read(".stderr");
+    EXPECT_EQ(error.substr(0, 16), "\r\nCancelled at: ") << s.name << ": " << error;
+    EXPECT_EQ(LyingTables(dir.path()), std::vector<std::string>{}) << s.name;
+    EXPECT_GT(ReadDbfCounts(dir.File("core.dbf")).header_count, 0u) << s.name;
+  }
+}
+
+// A file size limit (ulimit -f) ends no run by its signal: the write that
+// passes it fails, and the error box names the file, as on a full disk.
+// "Quit" (the end of the keys) then closes every table.
+TEST(SignalsThroughPipe, AFileSizeLimitIsAFailedWrite) {
+  TempDir dir;
+  dir.Write("data.txt", SyntheticExport({.records = 1000, .seed = 3}));
+  // data2.txt, a copy of the export with CR LF line ends, fits; data.dbf,
+  // a record of 213 bytes for each of its lines, does not.
+  const rlim_t limit = std::filesystem::file_size(dir.File("data.txt")) * 3 / 2;
+  PipedRun program(dir.path(), "k\rk", {.read_output = true, .file_size_limit = limit});
+  ASSERT_TRUE(program.ReadOutputUntil("Error DBFNTX/1011  Write error: data.dbf"));
+  program.Type("q");
+  const int end = program.WaitAtMost(std::chrono::seconds(60));
+  ASSERT_TRUE(WIFEXITED(end)) << "killed by signal " << WTERMSIG(end);
+  EXPECT_EQ(WEXITSTATUS(end), 1);
+  EXPECT_EQ(dir.Read(".stderr").rfind("\r\nError DBFNTX/1011  Write error: data.dbf (DOS Error " +
+                                          std::to_string(EFBIG) + ")\r\nCalled from ",
+                                      0),
+            0u)
+      << dir.Read(".stderr");
+  EXPECT_EQ(LyingTables(dir.path()), std::vector<std::string>{});
 }
 
 // A second signal a few milliseconds after the first, the first at moments
