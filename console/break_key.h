@@ -19,9 +19,10 @@
 
 namespace vellorin {
 
-// Installs the handlers, with SA_RESTART: no call but a wait for input is
-// cut short by a signal, and every wait for input goes through
-// WaitReadable (fd_io.h), which a signal always ends. Once a signal has
+// Installs the handlers, with SA_RESTART: no call but a wait is cut short
+// by a signal. Every wait for input goes through WaitReadable (fd_io.h),
+// and every wait of a screen write for its reader through
+// WriteUnlessEnding, which a signal always ends. Once a signal has
 // come, the run is ending, and further signals only wait with it: a
 // second SIGTERM, SIGHUP, break or any other end signal never cuts the
 // closing of the tables short, and the run's message and exit code stay

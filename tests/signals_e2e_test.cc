@@ -1,7 +1,8 @@
 // SIGTERM, SIGHUP and the other end signals sent to the built program,
-// and a standard output whose reader goes away: the run ends as the cancel
-// key ends it, every table closed with a header that counts its records,
-// and the exit code 128 plus the signal's number; signals that follow the
+// also while a screen waits for a reader that has stopped reading, and a
+// standard output whose reader goes away: the run ends as the cancel key
+// ends it, every table closed with a header that counts its records, and
+// the exit code 128 plus the signal's number; signals that follow the
 // first while the run ends change none of it.
 #include <fcntl.h>
 #include <poll.h>
@@ -208,6 +209,61 @@ TEST(SignalsThroughPipe, AReaderThatGoesAwayEndsTheRunWithEveryTableClosed) {
   EXPECT_EQ(dir.Read(".stderr").rfind("\r\nCancelled at: ", 0), 0u) << dir.Read(".stderr");
   EXPECT_EQ(LyingTables(dir.path()), std::vector<std::string>{});
   EXPECT_GT(ReadDbfCounts(dir.File("cr1.dbf")).header_count, 0u);
+}
+
+// A reader that keeps standard output open but has stopped reading: the
+// screen past 1024 journals waits in its write, with the journal
+// selection's tables open. An end signal ends the run there as anywhere
+// else, with its code, its message and every table closed, and the run
+// writes nothing more that would wait for that reader, its final message
+// included where it goes to the same pipe. A reader that is only slow
+// gets the whole screen, and the run goes on.
+TEST(SignalsThroughPipe, AnEndSignalEndsAScreenWriteThatWaits) {
+  TempDir source;
+  source.Write("data.txt", SyntheticExport({.records = 1500, .seed = 13, .journals = 4000}));
+  const struct {
+    const char* name;
+    int sig;  // 0: the reader reads again
+    int code;
+    bool error_to_output;
+  } kCases[] = {
+      {"SIGTERM", SIGTERM, 128 + SIGTERM, false},
+      {"SIGHUP", SIGHUP, 128 + SIGHUP, false},
+      {"SIGINT (the cancel key)", SIGINT, 0, false},
+      {"SIGTERM, the message to the same pipe", SIGTERM, 128 + SIGTERM, true},
+      {"a slow reader", 0, 0, false},
+  };
+  for (const auto& c : kCases) {
+    TempDir dir;
+    std::filesystem::copy_file(source.File("data.txt"), dir.File("data.txt"));
+    PipedRun program(dir.path(), "x0\r",
+                     {.read_output = true, .error_to_output = c.error_to_output});
+    ASSERT_TRUE(program.ReadOutputUntil("The program uses a lot of diskspace")) << c.name;
+    program.FillOutputPipe();
+    program.Type("x");
+    // Past the last key wait before the screen: the journal selection.
+    ASSERT_TRUE(WaitForSize(dir.File("cr1.dbf"), 1)) << c.name;
+    if (!program.WaitAsleepIn({"pipe_write", "poll"}, 60000)) {
+      GTEST_SKIP() << "no wait channel in /proc";
+    }
+    if (c.sig != 0) {
+      program.Signal(c.sig);
+    } else {
+      EXPECT_TRUE(program.ReadOutputUntil("not more than 1024 cited journal names")) << c.name;
+      program.Type("x");
+    }
+    const int end = program.WaitAtMost(std::chrono::seconds(30));
+    EXPECT_TRUE(WIFEXITED(end)) << c.name << ": ended by signal " << WTERMSIG(end);
+    if (WIFEXITED(end)) {
+      EXPECT_EQ(WEXITSTATUS(end), c.code) << c.name;
+    }
+    if (c.sig != 0 && !c.error_to_output) {
+      EXPECT_EQ(dir.Read(".stderr").rfind("\r\nCancelled at: ", 0), 0u)
+          << c.name << ": " << dir.Read(".stderr");
+    }
+    EXPECT_EQ(LyingTables(dir.path()), std::vector<std::string>{}) << c.name;
+    EXPECT_GT(ReadDbfCounts(dir.File("cr1.dbf")).header_count, 0u) << c.name;
+  }
 }
 
 // The final message goes to a standard error stream that is full (its
