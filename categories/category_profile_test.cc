@@ -183,7 +183,7 @@ TEST(CategoryProfileTest, MissingWcAfterDefaultCountsNothing) {
     WriteCategoryProfile(*f.rt);
     FAIL() << "no failure";
   } catch (const ProcessExit& e) {
-    EXPECT_EQ(e.error_text, "\r\nError DBCMD/2001  Workarea not in use: DBGOTOP");
+    EXPECT_EQ(e.error_text, "\r\nError DBCMD/2001  Workarea not in use: DBGOTOP\r\n");
   }
   f.rt->CloseAll();
   EXPECT_EQ(f.keys.pending(), 0u);

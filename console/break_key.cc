@@ -21,6 +21,10 @@ extern "C" void OnEndSignal(int sig) {
   if (end_signal == 0) end_signal = sig;
 }
 
+// Every signal that ends the run as SIGTERM does, in number order.
+constexpr int kEndSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1,   SIGUSR2,
+                               SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF};
+
 void Install(int sig, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -33,9 +37,8 @@ void Install(int sig, void (*handler)(int)) {
 
 void InstallSignalHandlers() {
   Install(SIGPIPE, SIG_IGN);
-  Install(SIGINT, OnEndSignal);
-  Install(SIGTERM, OnEndSignal);
-  Install(SIGHUP, OnEndSignal);
+  Install(SIGXFSZ, SIG_IGN);
+  for (int sig : kEndSignals) Install(sig, OnEndSignal);
 }
 
 int EndSignal() { return end_signal; }
@@ -45,9 +48,7 @@ bool HungUp() { return hung_up != 0; }
 sigset_t EndSignals() {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGHUP);
+  for (int sig : kEndSignals) sigaddset(&set, sig);
   return set;
 }
 

@@ -113,9 +113,9 @@ TEST(ChannelWriteTest, WriteThatFailsIsTheFailureOfItsFile) {
     const char* error;
   } kCases[] = {
       {"temp.txt", true,
-       "\r\nError TERM/2014  Write error: temp.txt (DOS Error 28)\r\nCalled from QOUT(0)  "},
+       "\r\nError TERM/2014  Write error: temp.txt (DOS Error 28)\r\nCalled from QOUT(0)  \r\n"},
       {"wc10.vec", false,
-       "\r\nError TERM/2013  Write error: wc10.vec (DOS Error 28)\r\nCalled from QOUT(0)  "},
+       "\r\nError TERM/2013  Write error: wc10.vec (DOS Error 28)\r\nCalled from QOUT(0)  \r\n"},
   };
   for (const auto& c : kCases) {
     RuntimeFixture f;

@@ -28,7 +28,7 @@ std::string FailureHandler::QuitText(const Failure& f) const {
   std::string text = "\r\n" + Message(f);
   const std::string platform = PlatformPart(f);
   if (!platform.empty()) text += " " + platform;
-  return text + procedures_.CalledFromTrace(f.inner_operation);
+  return text + procedures_.CalledFromTrace(f.inner_operation) + "\r\n";
 }
 
 Answer FailureHandler::Raise(const Failure& f) {

@@ -33,7 +33,9 @@ class FailureHandler : public FailureSink {
   static std::string Message(const Failure& failure);
   // "(DOS Error 2)", or empty when the failure has no platform code.
   static std::string PlatformPart(const Failure& failure);
-  // The exact bytes "Quit" writes to the standard error stream.
+  // The exact bytes "Quit" writes to the standard error stream. They end
+  // with a line end, so that a shell's prompt after the run starts on a
+  // line of its own.
   std::string QuitText(const Failure& failure) const;
 
   // How many failures have been raised so far, whatever their answer.

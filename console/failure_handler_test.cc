@@ -49,7 +49,7 @@ TEST_F(FailureHandlerTest, MessagesNameTheFileOrTheOperation) {
   EXPECT_EQ(FailureHandler::Message(bare), "Error DBFNTX/1021  Data width error");
 }
 
-TEST_F(FailureHandlerTest, QuitWritesMessageAndCallChainWithoutFinalLineEnd) {
+TEST_F(FailureHandlerTest, QuitWritesMessageAndCallChainEndedByALineEnd) {
   f.rt->procedures().Push("MAIN", 65);
   f.keys.Type("q");
   try {
@@ -60,7 +60,7 @@ TEST_F(FailureHandlerTest, QuitWritesMessageAndCallChainWithoutFinalLineEnd) {
     EXPECT_EQ(exit.error_text,
               "\r\nError DBFNTX/1001  Open error: core.dbf (DOS Error 2)"
               "\r\nCalled from DBUSEAREA(0)  "
-              "\r\nCalled from MAIN(65)  ");
+              "\r\nCalled from MAIN(65)  \r\n");
   }
 }
 
@@ -132,7 +132,7 @@ TEST_F(FailureHandlerTest, EndOfInputInTheBoxQuits) {
   } catch (const ProcessExit& exit) {
     EXPECT_EQ(exit.code, 1);
     EXPECT_EQ(exit.error_text,
-              "\r\nError DBFNTX/1021  Data width error: V17\r\nCalled from MAIN(7)  ");
+              "\r\nError DBFNTX/1021  Data width error: V17\r\nCalled from MAIN(7)  \r\n");
   }
 }
 

@@ -19,7 +19,7 @@ namespace {
 
 class StreamDisplay : public Display {
  public:
-  StreamDisplay(int fd, int rows, int cols) : fd_(fd), rows_(rows), cols_(cols) {}
+  StreamDisplay(int fd, int rows, int cols) : writer_(fd), rows_(rows), cols_(cols) {}
 
   int Rows() const override { return rows_; }
   int Cols() const override { return cols_; }
@@ -47,14 +47,17 @@ class StreamDisplay : public Display {
       frame_.push_back('\n');
     }
     if (frame_ == last_frame_) return;
-    write_error_ = WriteAll(fd_, frame_);
+    // A reader that has stopped reading holds the write until an end
+    // signal comes; the frame is then left cut short, and nothing more
+    // is written.
+    write_error_ = WriteUnlessEnding(writer_.fd(), frame_);
     last_frame_.swap(frame_);
   }
 
   int WriteError() const override { return write_error_; }
 
  private:
-  int fd_;
+  OwnWriter writer_;
   int rows_;
   int cols_;
   std::string frame_;

@@ -189,7 +189,7 @@ constexpr const char* kMouseOff = "\x1b[?1000l\x1b[?1006l";
 
 class TerminalDisplay : public Display {
  public:
-  explicit TerminalDisplay(int fd) : fd_(fd) {
+  explicit TerminalDisplay(int fd) : fd_(fd), writer_(fd) {
     winsize ws{};
     if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
       rows_ = ws.ws_row;
@@ -228,8 +228,11 @@ class TerminalDisplay : public Display {
     cursor_row_ = row;
     cursor_col_ = col;
     cursor_visible_ = visible;
-    write_error_ =
-        WriteAll(fd_, kHideCursor + out + MoveTo(row, col) + (visible ? kShowCursor : ""));
+    // A terminal that stops taking output (its window or connection
+    // stalled) holds the write until an end signal comes; nothing more is
+    // drawn after that.
+    write_error_ = WriteUnlessEnding(writer_.fd(), kHideCursor + out + MoveTo(row, col) +
+                                                       (visible ? kShowCursor : ""));
   }
 
   void Restore() override {
@@ -238,8 +241,9 @@ class TerminalDisplay : public Display {
     emergency.display_armed = 0;
     if (write_error_ != 0) return;  // the terminal takes nothing more
     // The last write: the run has ended, whatever it meets.
-    (void)WriteAll(fd_, std::string(mouse_ ? kMouseOff : "") + kResetColours +
-                            MoveTo(rows_ - 1, 0) + kShowCursor);
+    (void)WriteUnlessEnding(writer_.fd(), std::string(mouse_ ? kMouseOff : "") +
+                                              kResetColours + MoveTo(rows_ - 1, 0) +
+                                              kShowCursor);
   }
 
   int WriteError() const override { return write_error_; }
@@ -272,6 +276,7 @@ class TerminalDisplay : public Display {
   }
 
   int fd_;
+  OwnWriter writer_;
   int rows_ = 24;
   int cols_ = 80;
   std::vector<Cell> shown_;  // what the terminal shows; empty before frame 1

@@ -1,6 +1,7 @@
 // The terminal drivers on a pseudo-terminal: raw mode on and off again
 // (also when the process is killed after a termination signal), sequences decoded as they arrive, a
-// lone ESC, and frames that redraw only what changed.
+// lone ESC, and frames that redraw only what changed; and a display, on a
+// terminal or a pipe, whose reader has stopped reading.
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -11,10 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "console/break_key.h"
 #include "console/display.h"
+#include "console/fd_io.h"
 
 namespace vellorin {
 namespace {
@@ -53,6 +58,32 @@ struct Pty {
   int slave = -1;
 };
 
+// The wait status of a child once it has ended, or, when it has not ended
+// within `seconds`, the status of its end by SIGKILL.
+int WaitAtMost(pid_t child, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) kill(child, SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return status;
+}
+
+// Whether a process sleeps (in a write that waits), within 5 s.
+bool WaitAsleep(pid_t pid) {
+  const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+  for (int i = 0; i < 5000; ++i) {
+    std::ifstream in(stat);
+    std::string line;
+    std::getline(in, line);
+    const size_t state = line.rfind(") ");
+    if (state != std::string::npos && line.compare(state + 2, 1, "S") == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
 TEST(TerminalKeysTest, RawModeDecodesAndIsRestored) {
   Pty pty;
   const tcflag_t cooked = ICANON | ECHO | ISIG;
@@ -81,7 +112,6 @@ TEST(TerminalKeysTest, TerminationEndsTheWaitAndFurtherSignalsWaitForTheEnd) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    alarm(5);  // a wait that never returns ends the child another way
     InstallSignalHandlers();
     auto keys = NewTerminalKeys(pty.slave);
     auto display = NewTerminalDisplay(pty.slave);
@@ -99,8 +129,7 @@ TEST(TerminalKeysTest, TerminationEndsTheWaitAndFurtherSignalsWaitForTheEnd) {
   close(ready[0]);
   close(ready[1]);
   ASSERT_EQ(kill(child, SIGTERM), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  const int status = WaitAtMost(child, 5);  // a wait that never returns
   ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 7);
   EXPECT_EQ(pty.LocalFlags() & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
@@ -144,6 +173,47 @@ TEST(TerminalDisplayTest, DrawsAllOnceThenOnlyChangedRows) {
   EXPECT_EQ(pty.Drain(), "\x1b[0m\x1b[5;1H\x1b[?25h");
   display->Restore();
   EXPECT_EQ(pty.Drain(), "");
+}
+
+// A terminal or a pipe whose reader has stopped reading: the display's
+// write waits until SIGTERM comes, which ends it; the display writes
+// nothing more (giving the terminal back included) and reports the cut.
+TEST(BlockedOutputTest, AnEndSignalEndsAWriteThatWaits) {
+  for (const bool terminal : {true, false}) {
+    Pty pty;
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    const int out = terminal ? pty.slave : pipe_fds[1];
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      InstallSignalHandlers();
+      auto display = terminal ? NewTerminalDisplay(out) : NewStreamDisplay(out);
+      Screen screen(display->Rows(), display->Cols());
+      // Every frame differs from the one before in every cell.
+      for (int frame = 0; display->WriteError() == 0; ++frame) {
+        for (int r = 0; r < screen.rows(); ++r) {
+          for (int c = 0; c < screen.cols(); ++c) {
+            screen.Put(r, c, static_cast<uint8_t>('a' + (frame + r) % 26), kStandard);
+          }
+        }
+        display->Present(screen, Moment::kWaiting);
+      }
+      display->Restore();
+      _exit(display->WriteError() == kCutByEnd && EndSignal() == SIGTERM ? 7 : 3);
+    }
+    // Nothing is ever read from the pipe or the terminal.
+    EXPECT_TRUE(WaitAsleep(child)) << (terminal ? "terminal" : "pipe");
+    ASSERT_EQ(kill(child, SIGTERM), 0);
+    const char* const name = terminal ? "terminal" : "pipe";
+    const int status = WaitAtMost(child, 5);
+    EXPECT_TRUE(WIFEXITED(status)) << name << ": killed by signal " << WTERMSIG(status);
+    if (WIFEXITED(status)) {
+      EXPECT_EQ(WEXITSTATUS(status), 7) << name;
+    }
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+  }
 }
 
 }  // namespace

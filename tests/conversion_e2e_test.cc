@@ -501,7 +501,7 @@ TEST(ConversionEndToEnd, NumberTooWideForItsFieldEndsInQuit) {
   EXPECT_EQ(code, 1);
   EXPECT_TRUE(std::regex_match(err, std::regex("\r\nError DBFNTX/1021  Data width error: TC\r\n"
                                                "Called from CONVERT\\([0-9]+\\)  \r\n"
-                                               "Called from MAIN\\([0-9]+\\)  ")))
+                                               "Called from MAIN\\([0-9]+\\)  \r\n")))
       << err;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,11 +30,20 @@ std::string OnSmallDisk(const TempDir& dir, int kb, const std::string& run) {
          "' data.txt && { " + run + "; code=\\$?; cp *.dbf *.dbt *.ntx ../out/ 2>/dev/null; exit \\$code; }\"";
 }
 
-bool CanMountSmallDisk() {
+// Why no small disk can be mounted here, on one line: what the mount
+// said (a user without the right to mount, a container without it, a
+// root that is no mount point in a chroot), or "" when one can.
+std::string WhyNoSmallDisk() {
   TempDir dir;
   int status = 0;
-  Shell(OnSmallDisk(dir, 256, "true") + " 2>/dev/null", &status);
-  return status == 0;
+  const std::string said = Shell(OnSmallDisk(dir, 256, "true") + " 2>&1", &status);
+  if (status == 0) return "";
+  std::string why;
+  std::istringstream lines(said);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty()) why += (why.empty() ? "" : "; ") + line;
+  }
+  return why.empty() ? "the mount ended with status " + std::to_string(status) : why;
 }
 
 // Disks from too small for the first table to roomy enough for the whole
@@ -41,7 +51,9 @@ bool CanMountSmallDisk() {
 // about what they hold, memo pointers that read whole texts, and index
 // files that are whole and true to their tables.
 TEST(FullDiskThroughPipe, EveryDiskSizeEndsWithOneMessageAndTruthfulTables) {
-  if (!CanMountSmallDisk()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  if (const std::string why = WhyNoSmallDisk(); !why.empty()) {
+    GTEST_SKIP() << "no tmpfs can be mounted here: " << why;
+  }
   int failed = 0;
   for (int kb = 300; kb <= 2600; kb += 100) {
     TempDir dir;
@@ -64,7 +76,9 @@ TEST(FullDiskThroughPipe, EveryDiskSizeEndsWithOneMessageAndTruthfulTables) {
 // In a terminal: the box shows once, and "Quit" ends the run at once.
 TEST(FullDiskInTerminal, QuitAfterTheBoxEndsTheRun) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-  if (!CanMountSmallDisk()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  if (const std::string why = WhyNoSmallDisk(); !why.empty()) {
+    GTEST_SKIP() << "no tmpfs can be mounted here: " << why;
+  }
   TempDir dir;
   dir.Write("run.sh", "#!/bin/sh\n" + OnSmallDisk(dir, 1800, "'" + kBinary + "'") + "\n");
   std::filesystem::permissions(dir.File("run.sh"), std::filesystem::perms::owner_all);

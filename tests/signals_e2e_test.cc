@@ -1,8 +1,9 @@
-// SIGTERM and SIGHUP sent to the built program, and a standard output
-// whose reader goes away: the run ends as the cancel key ends it, every
-// table closed with a header that counts its records, and the exit code
-// 128 plus the signal's number; signals that follow the first while the
-// run ends change none of it.
+// SIGTERM, SIGHUP and the other end signals sent to the built program,
+// also while a screen waits for a reader that has stopped reading, and a
+// standard output whose reader goes away: the run ends as the cancel key
+// ends it, every table closed with a header that counts its records, and
+// the exit code 128 plus the signal's number; signals that follow the
+// first while the run ends change none of it.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -23,6 +24,7 @@
 
 #include "tests/support/end_checks.h"
 #include "tests/support/fixture.h"
+#include "tests/support/piped_run.h"
 #include "tests/support/synthetic_export.h"
 #include "tests/terminal_session.h"
 
@@ -57,178 +59,74 @@ TEST(SignalsThroughPipe, TerminationClosesEveryTableWithATruthfulHeader) {
   }
 }
 
-// The built program running in `dir`, its keys through a pipe that stays
-// open, so the run never ends by itself. Its standard output goes to
-// /dev/null, or through a pipe that the test reads and may close; its
-// standard error to .stderr, or through a pipe that the test may fill
-// before it drains it.
-struct PipedStreams {
-  bool read_output = false;
-  bool error_through_pipe = false;
-};
+// Whether `file` has grown to `bytes` within a minute.
+bool WaitForSize(const std::string& file, uintmax_t bytes) {
+  for (int i = 0; i < 60000; ++i) {
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(file, ec);
+    if (!ec && size >= bytes) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
 
-class PipedRun {
- public:
-  PipedRun(const std::string& dir, const std::string& keys, PipedStreams streams = {}) {
-    const std::string error_file = dir + "/.stderr";
-    int in[2];
-    int out[2] = {-1, -1};
-    int err[2] = {-1, -1};
-    if (::pipe(in) != 0 || (streams.read_output && ::pipe(out) != 0) ||
-        (streams.error_through_pipe && ::pipe(err) != 0)) {
-      return;
-    }
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const int screen = streams.read_output ? out[1] : ::open("/dev/null", O_WRONLY);
-      const int error = streams.error_through_pipe
-                            ? err[1]
-                            : ::open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (::chdir(dir.c_str()) != 0 || screen < 0 || error < 0) ::_exit(127);
-      ::dup2(in[0], 0);
-      ::dup2(screen, 1);
-      ::dup2(error, 2);
-      for (int fd : {in[1], out[0], err[0]}) {
-        if (fd >= 0) ::close(fd);
-      }
-      ::execl(kBinary.c_str(), kBinary.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(in[0]);
-    keys_ = in[1];
-    if (streams.read_output) {
-      ::close(out[1]);
-      output_ = out[0];
-    }
-    error_ = err[0];
-    error_filler_ = err[1];
-    Type(keys);
-  }
-  ~PipedRun() {
-    if (pid_ > 0) Kill();
-    for (int fd : {keys_, output_, error_, error_filler_}) {
-      if (fd >= 0) ::close(fd);
-    }
-  }
-
-  void Type(const std::string& keys) {
-    if (::write(keys_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) Kill();
-  }
-  // Reads the standard output until it holds `text`; false when the
-  // program ends or a minute passes first.
-  bool ReadOutputUntil(const std::string& text) {
-    std::string seen;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (seen.find(text) == std::string::npos) {
-      pollfd p{output_, POLLIN, 0};
-      const int ready = ::poll(&p, 1, 100);
-      if (ready < 0 || std::chrono::steady_clock::now() > deadline) return false;
-      if (ready == 0) continue;
-      char chunk[4096];
-      const ssize_t n = ::read(output_, chunk, sizeof chunk);
-      if (n <= 0) return false;  // the program has ended
-      seen.append(chunk, static_cast<size_t>(n));
-    }
-    return true;
-  }
-  // The reader goes away: the program's next write to its standard output
-  // fails.
-  void CloseOutput() {
-    if (output_ >= 0) ::close(output_);
-    output_ = -1;
-  }
-  // Fills the standard error pipe until it takes no more byte; how many
-  // it took. The program's end of the pipe shares its flags: it is
-  // blocking again afterwards.
-  size_t FillErrorPipe() {
-    const int flags = ::fcntl(error_filler_, F_GETFL);
-    ::fcntl(error_filler_, F_SETFL, flags | O_NONBLOCK);
-    const std::string chunk(4096, '.');
-    size_t filled = 0;
-    for (ssize_t n; (n = ::write(error_filler_, chunk.data(), chunk.size())) > 0;) {
-      filled += static_cast<size_t>(n);
-    }
-    ::fcntl(error_filler_, F_SETFL, flags);
-    ::close(error_filler_);
-    error_filler_ = -1;
-    return filled;
-  }
-  // Everything the standard error pipe holds, up to the program's end.
-  std::string DrainError() {
-    std::string all;
-    char chunk[4096];
-    for (ssize_t n; (n = ::read(error_, chunk, sizeof chunk)) > 0;) {
-      all.append(chunk, static_cast<size_t>(n));
-    }
-    return all;
-  }
-  // Whether the program waits in a write to a full pipe, within 5 s.
-  bool WaitBlockedInPipeWrite() const {
-    const std::string wchan = "/proc/" + std::to_string(pid_) + "/wchan";
-    for (int i = 0; i < 5000; ++i) {
-      std::ifstream in(wchan);
-      std::string where;
-      std::getline(in, where);
-      if (where.find("pipe_write") != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-  }
-
-  // Whether the program has put its handler on SIGTERM, within 5 s.
-  bool WaitForHandlers() const {
-    return WaitFor([](const Masks& m) { return (m.caught >> (SIGTERM - 1) & 1) != 0; });
-  }
-  // Whether `sig` has reached the program's handler, within 5 s. Two
-  // signals pending at once reach it lowest number first, whatever order
-  // they were sent in.
-  bool WaitDelivered(int sig) const {
-    return WaitFor([sig](const Masks& m) { return (m.pending >> (sig - 1) & 1) == 0; });
-  }
-  void Signal(int sig) const { ::kill(pid_, sig); }
-  // The wait status once the program has ended.
-  int Wait() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = 0;
-    return status;
-  }
-
- private:
-  void Kill() {
-    ::kill(pid_, SIGKILL);
-    Wait();
-  }
-
-  // The signal masks of /proc/PID/status.
-  struct Masks {
-    uint64_t caught = 0;
-    uint64_t pending = 0;  // to the thread or the process
+// Every other signal whose default would end the process, without a fault
+// of its own, ends the run as SIGTERM does: the run exits by itself with
+// 128 plus the signal's number, writes its message, and closes every table
+// with a header that counts its records. Here too the signal comes once
+// the document pass has written 2 MB of core.dbf.
+TEST(SignalsThroughPipe, EveryEndSignalEndsTheRunAsTerminationDoes) {
+  TempDir source;
+  source.Write("data.txt", SyntheticExport({.records = 5000, .seed = 3}));
+  const struct {
+    const char* name;
+    int sig;
+    int code;
+  } kSignals[] = {
+      {"QUIT", SIGQUIT, 131},  {"USR1", SIGUSR1, 138},     {"USR2", SIGUSR2, 140},
+      {"ALRM", SIGALRM, 142},  {"XCPU", SIGXCPU, 152},     {"VTALRM", SIGVTALRM, 154},
+      {"PROF", SIGPROF, 155},
   };
-  template <typename Ready>
-  bool WaitFor(Ready ready) const {
-    const std::string status = "/proc/" + std::to_string(pid_) + "/status";
-    for (int i = 0; i < 5000 && pid_ > 0; ++i) {
-      std::ifstream in(status);
-      Masks m;
-      for (std::string line; std::getline(in, line);) {
-        if (line.rfind("State:\tZ", 0) == 0) return true;  // ended: nothing more comes
-        const auto mask = [&line] { return std::stoull(line.substr(7), nullptr, 16); };
-        if (line.rfind("SigCgt:", 0) == 0) m.caught = mask();
-        if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) m.pending |= mask();
-      }
-      if (ready(m)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (const auto& s : kSignals) {
+    TempDir dir;
+    std::filesystem::copy_file(source.File("data.txt"), dir.File("data.txt"));
+    PipedRun program(dir.path(), "k\rk");  // the statistics screen's key never comes
+    ASSERT_TRUE(WaitForSize(dir.File("core.dbf"), 2000000)) << s.name;
+    program.Signal(s.sig);
+    const int end = program.WaitAtMost(std::chrono::seconds(60));
+    EXPECT_TRUE(WIFEXITED(end)) << s.name << ": killed by signal " << WTERMSIG(end);
+    if (WIFEXITED(end)) {
+      EXPECT_EQ(WEXITSTATUS(end), s.code) << s.name;
     }
-    return false;
+    const std::string error = dir.Read(".stderr");
+    EXPECT_EQ(error.substr(0, 16), "\r\nCancelled at: ") << s.name << ": " << error;
+    EXPECT_EQ(LyingTables(dir.path()), std::vector<std::string>{}) << s.name;
+    EXPECT_GT(ReadDbfCounts(dir.File("core.dbf")).header_count, 0u) << s.name;
   }
+}
 
-  pid_t pid_ = -1;
-  int keys_ = -1;
-  int output_ = -1;
-  int error_ = -1;
-  int error_filler_ = -1;
-};
+// A file size limit (ulimit -f) ends no run by its signal: the write that
+// passes it fails, and the error box names the file, as on a full disk.
+// "Quit" (the end of the keys) then closes every table.
+TEST(SignalsThroughPipe, AFileSizeLimitIsAFailedWrite) {
+  TempDir dir;
+  dir.Write("data.txt", SyntheticExport({.records = 1000, .seed = 3}));
+  // data2.txt, a copy of the export with CR LF line ends, fits; data.dbf,
+  // a record of 213 bytes for each of its lines, does not.
+  const rlim_t limit = std::filesystem::file_size(dir.File("data.txt")) * 3 / 2;
+  PipedRun program(dir.path(), "k\rk", {.read_output = true, .file_size_limit = limit});
+  ASSERT_TRUE(program.ReadOutputUntil("Error DBFNTX/1011  Write error: data.dbf"));
+  program.Type("q");
+  const int end = program.WaitAtMost(std::chrono::seconds(60));
+  ASSERT_TRUE(WIFEXITED(end)) << "killed by signal " << WTERMSIG(end);
+  EXPECT_EQ(WEXITSTATUS(end), 1);
+  EXPECT_EQ(dir.Read(".stderr").rfind("\r\nError DBFNTX/1011  Write error: data.dbf (DOS Error " +
+                                          std::to_string(EFBIG) + ")\r\nCalled from ",
+                                      0),
+            0u)
+      << dir.Read(".stderr");
+  EXPECT_EQ(LyingTables(dir.path()), std::vector<std::string>{});
+}
 
 // A second signal a few milliseconds after the first, the first at moments
 // spread over the whole run: the second waits until every table is closed,
@@ -311,6 +209,61 @@ TEST(SignalsThroughPipe, AReaderThatGoesAwayEndsTheRunWithEveryTableClosed) {
   EXPECT_EQ(dir.Read(".stderr").rfind("\r\nCancelled at: ", 0), 0u) << dir.Read(".stderr");
   EXPECT_EQ(LyingTables(dir.path()), std::vector<std::string>{});
   EXPECT_GT(ReadDbfCounts(dir.File("cr1.dbf")).header_count, 0u);
+}
+
+// A reader that keeps standard output open but has stopped reading: the
+// screen past 1024 journals waits in its write, with the journal
+// selection's tables open. An end signal ends the run there as anywhere
+// else, with its code, its message and every table closed, and the run
+// writes nothing more that would wait for that reader, its final message
+// included where it goes to the same pipe. A reader that is only slow
+// gets the whole screen, and the run goes on.
+TEST(SignalsThroughPipe, AnEndSignalEndsAScreenWriteThatWaits) {
+  TempDir source;
+  source.Write("data.txt", SyntheticExport({.records = 1500, .seed = 13, .journals = 4000}));
+  const struct {
+    const char* name;
+    int sig;  // 0: the reader reads again
+    int code;
+    bool error_to_output;
+  } kCases[] = {
+      {"SIGTERM", SIGTERM, 128 + SIGTERM, false},
+      {"SIGHUP", SIGHUP, 128 + SIGHUP, false},
+      {"SIGINT (the cancel key)", SIGINT, 0, false},
+      {"SIGTERM, the message to the same pipe", SIGTERM, 128 + SIGTERM, true},
+      {"a slow reader", 0, 0, false},
+  };
+  for (const auto& c : kCases) {
+    TempDir dir;
+    std::filesystem::copy_file(source.File("data.txt"), dir.File("data.txt"));
+    PipedRun program(dir.path(), "x0\r",
+                     {.read_output = true, .error_to_output = c.error_to_output});
+    ASSERT_TRUE(program.ReadOutputUntil("The program uses a lot of diskspace")) << c.name;
+    program.FillOutputPipe();
+    program.Type("x");
+    // Past the last key wait before the screen: the journal selection.
+    ASSERT_TRUE(WaitForSize(dir.File("cr1.dbf"), 1)) << c.name;
+    if (!program.WaitAsleepIn({"pipe_write", "poll"}, 60000)) {
+      GTEST_SKIP() << "no wait channel in /proc";
+    }
+    if (c.sig != 0) {
+      program.Signal(c.sig);
+    } else {
+      EXPECT_TRUE(program.ReadOutputUntil("not more than 1024 cited journal names")) << c.name;
+      program.Type("x");
+    }
+    const int end = program.WaitAtMost(std::chrono::seconds(30));
+    EXPECT_TRUE(WIFEXITED(end)) << c.name << ": ended by signal " << WTERMSIG(end);
+    if (WIFEXITED(end)) {
+      EXPECT_EQ(WEXITSTATUS(end), c.code) << c.name;
+    }
+    if (c.sig != 0 && !c.error_to_output) {
+      EXPECT_EQ(dir.Read(".stderr").rfind("\r\nCancelled at: ", 0), 0u)
+          << c.name << ": " << dir.Read(".stderr");
+    }
+    EXPECT_EQ(LyingTables(dir.path()), std::vector<std::string>{}) << c.name;
+    EXPECT_GT(ReadDbfCounts(dir.File("cr1.dbf")).header_count, 0u) << c.name;
+  }
 }
 
 // The final message goes to a standard error stream that is full (its

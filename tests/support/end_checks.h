@@ -57,24 +57,28 @@ inline std::vector<std::string> LyingTables(const std::string& dir) {
 }
 
 // The messages in a text for the standard error stream: each is an
-// "Error ..." line and its "Called from" lines, each line after CR LF.
-// -1 when the text holds anything else.
+// "Error ..." line and its "Called from" lines, each line after CR LF, and
+// a final CR LF. -1 when the text holds anything else.
 inline int Messages(const std::string& error) {
   int messages = 0;
   size_t at = 0;
+  bool called_from = false;  // where a message may go on or end
   while (at < error.size()) {
     if (error.compare(at, 2, "\r\n") != 0) return -1;
     at += 2;
     const size_t end = std::min(error.find("\r\n", at), error.size());
     const std::string line = error.substr(at, end - at);
-    if (line.rfind("Error ", 0) == 0) {
+    if (!called_from && line.rfind("Error ", 0) == 0) {
       ++messages;
-    } else if (messages == 0 || line.rfind("Called from ", 0) != 0) {
+      called_from = true;
+    } else if (called_from && line.empty()) {
+      called_from = false;  // the message's line end
+    } else if (!called_from || line.rfind("Called from ", 0) != 0) {
       return -1;
     }
     at = end;
   }
-  return messages;
+  return called_from ? -1 : messages;
 }
 
 }  // namespace vellorin
