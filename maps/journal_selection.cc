@@ -203,7 +203,7 @@ void WalkRecord(NameGroups& groups, uint32_t recno, const char* record, size_t o
   groups.Add(recno, name, marked, record);
 }
 
-// The walk of cr in record order, through views of its file. The few
+// The walk of cr in record order, many records a read. The few
 // records it changes are changed through the table.
 void CutNamesAndMarkVolumes(Runtime& rt, Table& cr, int field, NameGroups& groups) {
   rt.At();
