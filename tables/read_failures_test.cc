@@ -1,6 +1,7 @@
-// Reads of a table's records that fail, or that find the file cut short by
-// another program: each is the read failure of the table, "Retry" reads
-// again, and "Default" gives the read up without ever making a record up.
+// Reads of a table's records and memo texts that fail, or that find the
+// file cut short by another program: each is the read failure of its own
+// file, "Retry" reads again, and "Default" gives the read up without ever
+// making a record or a text up.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -225,6 +226,94 @@ TEST_F(ReadFailureTest, ATableCutShortDuringAWalkIsAReadFailure) {
   t->GoTo(kCount - 1);
   EXPECT_TRUE(t->Eof());
   EXPECT_EQ(sink_.raised.size(), 2u);
+}
+
+// Texts of 600 bytes: two memo blocks each.
+std::string TextOf(int r) { return std::string(600, static_cast<char>('a' + r)); }
+
+class MemoReadFailureTest : public TableTest {
+ protected:
+  void SetUp() override {
+    faulty_.HealReads("t.dbt");
+    faulty_.HealReads("t.$dt");
+    sink_.raised.clear();
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+      std::filesystem::remove(e.path());
+    }
+    ASSERT_TRUE(Table::Create(env_, "t", {{"KEY", 'C', 4, 0}, {"AB", 'M', 10, 0}}));
+    std::unique_ptr<Table> t = Table::Open(env_, "t");
+    for (int r = 1; r <= 3; ++r) {
+      t->Append();
+      t->Put(0, std::string_view(std::to_string(r)));
+      t->Put(1, std::string_view(TextOf(r)));
+    }
+  }
+  std::unique_ptr<Table> Open() { return Table::Open(faulty_env_, "t"); }
+  // Every record's text, as the open table reads it.
+  static std::string Texts(Table& t) {
+    std::string all;
+    for (t.GoTop(); !t.Eof(); t.Skip()) all += t.Text(1).substr(0, 3) + "/";
+    return all;
+  }
+
+  FaultyFileSystem faulty_{*fs_};
+  TableEnv faulty_env_{faulty_, clock_, sink_};
+};
+
+// Reading a text, storing one (the memo file's next free block is read
+// first), and the pack's copy of the new memo file over the old one: the
+// box names the memo file that could not be read. "Default" here answers
+// a read that then works again, so what is left is the choice's own doing.
+TEST_F(MemoReadFailureTest, EachMemoReadIsTheReadFailureOfItsMemoFile) {
+  const struct Case {
+    const char* what;
+    const char* file;  // whose reads fail
+    std::function<std::string(Table&)> run;
+    const char* given_up;  // what "Default" leaves
+  } kCases[] = {
+      {"text", "t.dbt",
+       [](Table& t) {
+         t.GoTo(2);
+         return t.Text(1).substr(0, 3);
+       },
+       ""},
+      {"store", "t.dbt",
+       [&](Table& t) {
+         t.GoTo(2);
+         t.Put(1, std::string_view("new"));
+         t.Close();
+         return Texts(*Table::Open(env_, "t"));
+       },
+       "bbb/ccc/ddd/"},
+      {"pack", "t.$dt",
+       [&](Table& t) {
+         t.GoTo(1);
+         t.Delete();
+         t.Pack();
+         return Texts(t) + (Exists("t.$dt") ? " and t.$dt" : "");
+       },
+       "ccc/ddd/ and t.$dt"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    const std::string clean = c.run(*Open());
+    ASSERT_EQ(sink_.raised.size(), 0u);
+    for (const Answer answer : {Answer::kRetry, Answer::kDefault}) {
+      SetUp();
+      std::unique_ptr<Table> t = Open();
+      faulty_.FailReads(c.file);
+      sink_.script = {answer};
+      sink_.on_raise = [&](const Failure&) { faulty_.HealReads(c.file); };
+      const std::string seen = c.run(*t);
+      sink_.on_raise = nullptr;
+      ASSERT_EQ(sink_.raised.size(), 1u);
+      EXPECT_EQ(sink_.raised[0].code, 1010);
+      EXPECT_EQ(sink_.raised[0].file_name, c.file);
+      EXPECT_EQ(sink_.raised[0].platform_code, EIO);
+      EXPECT_EQ(seen, answer == Answer::kRetry ? clean : c.given_up);
+    }
+  }
 }
 
 }  // namespace

@@ -13,11 +13,11 @@
 // Append(), Pack(), CreateIndex(), Seek() and Close(); the header is
 // rewritten at close only when records were appended or dropped.
 //
-// A read of the table's records that fails, also one that finds the file
-// cut short since it was opened, raises 1010 naming the file (Retry reads
-// again). No record is ever made up; "Default" gives the read up: a move
-// ends at the phantom record (found false), a walk ends before the
-// records it could not read.
+// A read of the table's records or memo texts that fails, also one that
+// finds the file cut short since it was opened, raises 1010 naming the
+// file (Retry reads again). Nothing read is ever made up; "Default" gives
+// the read up: a move ends at the phantom record (found false), a walk
+// ends before the records it could not read, a memo text reads as empty.
 #ifndef VELLORIN_TABLES_TABLE_H_
 #define VELLORIN_TABLES_TABLE_H_
 

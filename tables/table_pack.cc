@@ -105,7 +105,7 @@ std::unique_ptr<MemoFile> Table::StartNewMemo(std::string* temp_name) {
   }
   std::string header = MemoFile::EncodeHeader(1);
   if (int rc = file->WriteAt(0, header.data(), header.size())) WriteFailed(*temp_name, rc);
-  return std::make_unique<MemoFile>(std::move(file));
+  return std::make_unique<MemoFile>(std::move(file), /*fresh=*/true);
 }
 
 // The new texts are copied over the old memo file, which is emptied first;
@@ -126,7 +126,14 @@ void Table::ReplaceMemo(std::unique_ptr<MemoFile> temp, const std::string& temp_
   uint64_t at = 0;
   while (true) {
     size_t got = 0;
-    if (temp->file().ReadAt(at, block.data(), block.size(), &got) != 0 || got == 0) break;
+    if (int rc = temp->file().ReadAt(at, block.data(), block.size(), &got)) {
+      if (ReadFailed(temp_name, rc)) continue;
+      // Given up: the copy holds what was read, and the texts stay in the
+      // new file, which is kept.
+      memo_ = std::move(temp);
+      return;
+    }
+    if (got == 0) break;
     if (int rc = file->WriteAt(at, block.data(), got)) {
       WriteFailed(memo_name_, rc);
       break;
