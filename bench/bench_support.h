@@ -62,7 +62,6 @@ inline long PeakMegabytes() {
 struct IoCount {
   uint64_t calls = 0;  // opens, creates, reads, writes, sizes, truncations, removals
   uint64_t read = 0, written = 0;
-  uint64_t mapped = 0;  // bytes seen through views of the files, not copied
 };
 
 // Passes everything to another file system and counts what passes.
@@ -114,12 +113,6 @@ class CountingFileSystem : public FileSystem {
       return inner_->Truncate(s);
     }
     int DoSync() override { return inner_->Sync(); }
-    std::unique_ptr<FileView> DoMap(uint64_t o, size_t n) override {
-      ++count_.calls;
-      std::unique_ptr<FileView> view = inner_->Map(o, n);
-      if (view != nullptr) count_.mapped += n;
-      return view;
-    }
 
    private:
     std::unique_ptr<File> inner_;

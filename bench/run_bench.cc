@@ -69,8 +69,8 @@ bool RunStages(const fsys::path& dir, StageTotals* totals) {
   ScriptedKeys keys("k");  // for the closing statistics screen
   Console console(display, keys);
   Runtime rt(console, fs, clock);
-  std::printf("  %-36s %8s %8s %8s %9s %10s %10s %10s\n", "stage", "wall s", "user s", "sys s",
-              "calls", "read MB", "mapped MB", "written MB");
+  std::printf("  %-36s %8s %8s %8s %9s %10s %10s\n", "stage", "wall s", "user s", "sys s",
+              "calls", "read MB", "written MB");
   Stopwatch total;
   bool journal = false;
   // One stage: its line of the table; false when the run ends after it.
@@ -84,11 +84,10 @@ bool RunStages(const fsys::path& dir, StageTotals* totals) {
     const IoCount& io = fs.count();
     journal = journal || std::string(stage.name).rfind("journal", 0) == 0;
     if (journal) totals->journal_seconds += seconds;
-    std::printf("  %-36s %8.3f %8.3f %8.3f %9llu %10.1f %10.1f %10.1f\n", stage.name, seconds,
+    std::printf("  %-36s %8.3f %8.3f %8.3f %9llu %10.1f %10.1f\n", stage.name, seconds,
                 after.user - before.user, after.system - before.system,
                 static_cast<unsigned long long>(io.calls - before_io.calls),
-                Megabytes(io.read - before_io.read), Megabytes(io.mapped - before_io.mapped),
-                Megabytes(io.written - before_io.written));
+                Megabytes(io.read - before_io.read), Megabytes(io.written - before_io.written));
     if (!go_on) std::printf("  (the run ends here)\n");
     return go_on;
   };
@@ -123,9 +122,9 @@ bool RunStages(const fsys::path& dir, StageTotals* totals) {
   }
   totals->io = fs.count();
   totals->seconds = total.Seconds();
-  std::printf("  %-36s %8.3f %26s %9llu %10.1f %10.1f %10.1f\n", "all stages", totals->seconds,
-              "", static_cast<unsigned long long>(totals->io.calls), Megabytes(totals->io.read),
-              Megabytes(totals->io.mapped), Megabytes(totals->io.written));
+  std::printf("  %-36s %8.3f %26s %9llu %10.1f %10.1f\n", "all stages", totals->seconds, "",
+              static_cast<unsigned long long>(totals->io.calls), Megabytes(totals->io.read),
+              Megabytes(totals->io.written));
   std::printf("  %-36s %8.3f\n", "journal stages (selection on)", totals->journal_seconds);
   std::printf("  %-36s %8s\n", "selection on the handed records", handed ? "yes" : "no");
   std::printf("  %-36s %8ld MB\n", "peak memory of this process", PeakMegabytes());

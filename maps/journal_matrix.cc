@@ -1,7 +1,7 @@
 // Journal numbering and the document-by-journal matrix: words (journal K
 // and its name), the structure rows of matrix, the abort screen beyond
 // 1024 journals, and one matrix row per citing document in key order. cr1
-// is read once, through views of its file, for its names and document
+// is read once, many records at a time, for its names and document
 // keys; core's document keys come from its index. The cells are counted
 // in memory per document and the rows are laid out and written many at a
 // time; the table bytes are those of counting cell by cell.
@@ -93,7 +93,7 @@ bool WalksInRecordOrder(const Table& t) {
 }
 
 // Calls `visit(recno, record)` for every record of the table in its order:
-// through views of the file when that is record order, else step by step.
+// many records a read when that is record order, else step by step.
 template <typename Visit>
 void WalkRecords(Runtime& rt, Table& t, Visit&& visit) {
   if (WalksInRecordOrder(t)) {

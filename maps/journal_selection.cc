@@ -45,7 +45,7 @@ bool OpenCore(Runtime& rt) {
   return true;
 }
 
-// The walk of cr in record order, through views of its file. The few
+// The walk of cr in record order, many records a read. The few
 // records it changes are changed through the table.
 void CutNamesAndMarkVolumes(Runtime& rt, Table& cr, int field, NameGroups& groups) {
   rt.At();

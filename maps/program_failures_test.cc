@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,9 @@ struct Outcome {
   std::string failed_file;
   uint64_t failed_offset = 0;
   std::string failed_bytes;
+  int reads = 0;
+  std::string failed_read_file;  // the read made to fail, when one was, and its offset
+  uint64_t failed_read_offset = 0;
 };
 
 // How the k-th write of a run (or of one file) fails.
@@ -99,6 +103,9 @@ Outcome RunSampleOn(const TempDir& dir, const std::function<void(FaultyFileSyste
   o.failed_file = fs.failed_file();
   o.failed_offset = fs.failed_offset();
   o.failed_bytes = fs.failed_bytes();
+  o.reads = fs.reads();
+  o.failed_read_file = fs.failed_read_file();
+  o.failed_read_offset = fs.failed_read_offset();
   return o;
 }
 
@@ -351,6 +358,96 @@ TEST(PlainFileFailureRun, DefaultOnTheExportGoesOnWithoutIt) {
   EXPECT_EQ(watch.first_lines[0], "Error FILE/1001  Open error: data.txt");
   EXPECT_EQ(watch.first_lines[1], "Error DBFNTX/1001  Open error: temp.dbf");
   EXPECT_EQ(dir.Read("data2.txt"), "");
+}
+
+// A read that fails is the read failure of its own file, never records
+// or texts made up: cr.dbf unreadable past its first 4 KB while the maps
+// read it again, cr.dbf cut to half by another program as they begin to
+// read its records (its header is then that program's doing), core.dbt
+// unreadable while the abstracts are written. "Quit" ends the run there.
+TEST(ReadFailureRun, TheBoxNamesTheFileThatCouldNotBeRead) {
+  const struct Case {
+    const char* box;
+    bool maps_again, cuts_cr;
+    std::function<void(const TempDir&, FaultyFileSystem&)> arm;
+  } kCases[] = {
+      {"Error DBFNTX/1010  Read error: cr.dbf", true, false,
+       [](const TempDir&, FaultyFileSystem& fs) { fs.FailReadsFrom("cr.dbf", 4096); }},
+      {"Error DBFNTX/1010  Read error: cr.dbf", true, true,
+       [](const TempDir& dir, FaultyFileSystem& fs) {
+         fs.BeforeRead([&dir, cut = false](const std::string& name, uint64_t offset) mutable {
+           if (cut || name != "cr.dbf" || offset == 0) return;  // past the header
+           cut = true;
+           const std::string path = dir.File(name);
+           std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+         });
+       }},
+      {"Error DBFNTX/1010  Read error: core.dbt", false, false,
+       [](const TempDir&, FaultyFileSystem& fs) { fs.FailReads("core.dbt"); }},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    BoxWatch watch;
+    const auto arm = [&](FaultyFileSystem& fs) { c.arm(dir, fs); };
+    if (c.maps_again) {
+      ASSERT_EQ(RunSample(dir).code, 0);
+    }
+    const Outcome o = c.maps_again ? RunMapsAgain(dir, arm, "", watch)
+                                   : RunSampleOn(dir, arm, "", &watch);
+    EXPECT_EQ(o.code, 1) << c.box;
+    EXPECT_EQ(watch.first_lines, std::vector<std::string>{c.box});
+    EXPECT_EQ(Messages(o.error), 1) << o.error;
+    EXPECT_EQ(o.error.find("\r\n" + std::string(c.box) + " (DOS Error 5)\r\nCalled from "), 0u)
+        << o.error;
+    std::vector<std::string> lying = LyingTables(dir.path());
+    if (c.cuts_cr) std::erase_if(lying, [](const auto& l) { return l.starts_with("cr.dbf:"); });
+    EXPECT_EQ(lying, std::vector<std::string>{}) << c.box;
+    EXPECT_EQ(LyingIndexes(dir.path(), RunIndexTables()), std::vector<std::string>{}) << c.box;
+  }
+}
+
+// Every file the run leaves, but the export, with its bytes.
+std::map<std::string, std::string> Outputs(const TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = e.path().filename().string();
+    if (name != "data.txt") files[name] = dir.Read(name);
+  }
+  return files;
+}
+
+// The k-th read of a run alone fails, for every read of a clean run of the
+// sample. Each run tells that read's failure, in one box and one message
+// that name its very file, or reads the bytes elsewhere (the line file's
+// lines in data.dbf) and leaves every output as a clean run does.
+TEST(ReadFailureSweep, OneFailedReadIsToldAsTheReadFailureOfItsFileOrChangesNothing) {
+  TempDir clean_dir;
+  const Outcome clean = RunSample(clean_dir);
+  ASSERT_EQ(clean.code, 0) << clean.error;
+  const std::map<std::string, std::string> want = Outputs(clean_dir);
+  int told = 0;
+  for (int k = 1; k <= clean.reads; ++k) {
+    TempDir dir;
+    const Outcome o = RunSampleOn(dir, [&](FaultyFileSystem& fs) { fs.FailOnlyReadNumber(k); });
+    ASSERT_FALSE(o.failed_read_file.empty()) << "read " << k;
+    const std::string where = "read " + std::to_string(k) + " (" + o.failed_read_file + " at " +
+                              std::to_string(o.failed_read_offset) + ")";
+    if (o.code == 0 && o.boxes == 0) {
+      EXPECT_TRUE(Outputs(dir) == want) << where << " changed the outputs unseen";
+    } else {
+      ++told;
+      ASSERT_EQ(o.code, 1) << where << ": " << o.error;
+      EXPECT_EQ(Messages(o.error), 1) << where << ": " << o.error;
+      EXPECT_EQ(o.boxes, 1) << where;
+      EXPECT_NE(o.error.find("  Read error: " + o.failed_read_file + " (DOS Error 5)\r\n"),
+                std::string::npos)
+          << where << ": " << o.error;
+    }
+    EXPECT_EQ(LyingTables(dir.path()), std::vector<std::string>{}) << where;
+    EXPECT_EQ(BrokenMemoPointers(dir.path()), std::vector<std::string>{}) << where;
+    EXPECT_EQ(LyingIndexes(dir.path(), RunIndexTables()), std::vector<std::string>{}) << where;
+  }
+  EXPECT_GT(told, 0);
 }
 
 }  // namespace

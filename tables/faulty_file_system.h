@@ -1,12 +1,15 @@
 // A file system that wraps another and fails on request: the n-th write
 // from now fails, alone or with every later one, or the disk fills there;
-// named files are held by "another process", named files cannot be
-// created, opened or read. Tests use it to drive every failure path.
+// the n-th read from now fails; named files are held by "another
+// process", named files cannot be created, opened or read, from their
+// start or from an offset on. Tests use it to drive every failure path.
 #ifndef VELLORIN_TABLES_FAULTY_FILE_SYSTEM_H_
 #define VELLORIN_TABLES_FAULTY_FILE_SYSTEM_H_
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -55,12 +58,33 @@ class FaultyFileSystem : public FileSystem {
   void ForbidOpen(const std::string& name, int error = EACCES) { unopenable_[name] = error; }
   void AllowOpen(const std::string& name) { unopenable_.erase(name); }
   // Every read of the named file fails with `error`, reading nothing.
-  void FailReads(const std::string& name, int error = EIO) { unreadable_[name] = error; }
+  void FailReads(const std::string& name, int error = EIO) { FailReadsFrom(name, 0, error); }
+  // Every read of the named file that reaches `offset` fails with `error`,
+  // as on a disk that cannot read the file from there: it reads the bytes
+  // before the offset, then fails.
+  void FailReadsFrom(const std::string& name, uint64_t offset, int error = EIO) {
+    unreadable_[name] = {offset, error};
+  }
   void HealReads(const std::string& name) { unreadable_.erase(name); }
-  // Files give no views of themselves, so their readers read (views are
-  // given otherwise, but never of a file whose reads fail).
-  void RefuseViews(bool refuse = true) { refuse_views_ = refuse; }
+  // Only the n-th read from now (1 = the next one) fails with `error`,
+  // reading nothing; every other one succeeds. With a file name, the reads
+  // counted are those of that file.
+  void FailOnlyReadNumber(int n, int error = EIO, std::string file = "") {
+    reads_left_ = n;
+    read_error_ = error;
+    read_only_ = std::move(file);
+  }
+  // Runs before every read, with the file's name and the read's offset:
+  // another process at work on the files at that moment.
+  void BeforeRead(std::function<void(const std::string&, uint64_t)> hook) {
+    before_read_ = std::move(hook);
+  }
   int writes() const { return writes_; }
+  int reads() const { return reads_; }
+  // The read that was made to fail by its number: its file ("" before it
+  // came) and offset.
+  const std::string& failed_read_file() const { return failed_read_file_; }
+  uint64_t failed_read_offset() const { return failed_read_offset_; }
   // The write that was made to fail: its file ("" before it came), offset
   // and bytes.
   const std::string& failed_file() const { return failed_file_; }
@@ -97,10 +121,25 @@ class FaultyFileSystem : public FileSystem {
     FaultyFile(FaultyFileSystem& fs, std::string name, std::unique_ptr<File> inner)
         : fs_(fs), name_(std::move(name)), inner_(std::move(inner)) {}
     int DoReadAt(uint64_t o, void* b, size_t n, size_t* got) override {
-      auto it = fs_.unreadable_.find(name_);
-      if (it == fs_.unreadable_.end()) return inner_->ReadAt(o, b, n, got);
+      ++fs_.reads_;
       *got = 0;
-      return it->second;
+      if (fs_.before_read_) fs_.before_read_(name_, o);
+      if (fs_.reads_left_ > 0 && (fs_.read_only_.empty() || fs_.read_only_ == name_) &&
+          --fs_.reads_left_ == 0) {
+        fs_.failed_read_file_ = name_;
+        fs_.failed_read_offset_ = o;
+        return fs_.read_error_;
+      }
+      auto it = fs_.unreadable_.find(name_);
+      if (it == fs_.unreadable_.end() || o + n <= it->second.from) {
+        return inner_->ReadAt(o, b, n, got);
+      }
+      if (o < it->second.from) {
+        if (int rc = inner_->ReadAt(o, b, static_cast<size_t>(it->second.from - o), got)) {
+          return rc;
+        }
+      }
+      return it->second.error;
     }
     int DoWriteAt(uint64_t o, const void* b, size_t n) override {
       ++fs_.writes_;
@@ -121,10 +160,6 @@ class FaultyFileSystem : public FileSystem {
     int DoSize(uint64_t* s) override { return inner_->Size(s); }
     int DoTruncate(uint64_t s) override { return inner_->Truncate(s); }
     int DoSync() override { return inner_->Sync(); }
-    std::unique_ptr<FileView> DoMap(uint64_t o, size_t n) override {
-      if (fs_.refuse_views_ || fs_.unreadable_.count(name_)) return nullptr;
-      return inner_->Map(o, n);
-    }
 
    private:
     int WriteWhatFits(uint64_t o, const void* b, size_t n) {
@@ -166,8 +201,18 @@ class FaultyFileSystem : public FileSystem {
   std::set<std::string> held_;
   std::set<std::string> forbidden_;
   std::map<std::string, int> unopenable_;
-  std::map<std::string, int> unreadable_;
-  bool refuse_views_ = false;
+  struct Unreadable {
+    uint64_t from = 0;
+    int error = EIO;
+  };
+  std::map<std::string, Unreadable> unreadable_;
+  int reads_ = 0;
+  int reads_left_ = 0;
+  int read_error_ = EIO;
+  std::string read_only_;  // the file whose reads are counted, or any
+  std::string failed_read_file_;
+  uint64_t failed_read_offset_ = 0;
+  std::function<void(const std::string&, uint64_t)> before_read_;
 };
 
 }  // namespace vellorin

@@ -19,15 +19,6 @@ namespace vellorin {
 inline constexpr int kMissing = 2;
 inline constexpr int kHeld = 32;
 
-// A read-only view of part of a file, mapped into memory: the bytes as
-// the file holds them at each moment, later writes of the file included.
-// The mapping goes with the view.
-class FileView {
- public:
-  virtual ~FileView() = default;
-  virtual const char* data() const = 0;
-};
-
 class File {
  public:
   virtual ~File() = default;
@@ -48,13 +39,6 @@ class File {
   [[nodiscard]] int Size(uint64_t* size) { return DoSize(size); }
   [[nodiscard]] int Truncate(uint64_t size) { return DoTruncate(size); }
   [[nodiscard]] int Sync() { return DoSync(); }
-  // A view of the n bytes at offset, which must all lie within the file,
-  // or nullptr where this file cannot be mapped: the caller then reads.
-  // A walk over a large file through views copies nothing and holds no
-  // more of it in memory than the view it is at.
-  [[nodiscard]] std::unique_ptr<FileView> Map(uint64_t offset, size_t n) {
-    return DoMap(offset, n);
-  }
 
  private:
   // What a file does, behind the checked calls above: the compiler flags a
@@ -64,10 +48,6 @@ class File {
   virtual int DoSize(uint64_t* size) = 0;
   virtual int DoTruncate(uint64_t size) = 0;
   virtual int DoSync() = 0;
-  virtual std::unique_ptr<FileView> DoMap(uint64_t offset, size_t n) {
-    (void)offset, (void)n;
-    return nullptr;
-  }
 };
 
 class FileSystem {

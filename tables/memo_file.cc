@@ -16,11 +16,18 @@ std::string MemoFile::EncodeHeader(uint32_t next_free) {
   return header;
 }
 
-std::string MemoFile::Read(uint32_t block) {
+MemoFile::MemoFile(std::unique_ptr<File> file, bool fresh) : file_(std::move(file)) {
+  if (fresh) {
+    started_ = true;
+    size_ = kBlockSize;
+  }
+}
+
+int MemoFile::Read(uint32_t block, std::string* text) {
   // A failed write is kept, and the table tells it at its next memo write
   // or record write, or at its close; here the text reads as the disk has it.
   static_cast<void>(Flush());
-  std::string text;
+  text->clear();
   uint64_t offset = uint64_t{block} * kBlockSize;
   while (true) {
     if (offset < ahead_at_ || offset >= ahead_at_ + ahead_held_) {
@@ -30,37 +37,46 @@ std::string MemoFile::Read(uint32_t block) {
       ahead_want_ = onward ? std::min(2 * ahead_want_, kMostAhead) : kLeastAhead;
       if (ahead_ == nullptr) ahead_ = std::make_unique_for_overwrite<char[]>(kMostAhead);
       size_t got = 0;
-      if (file_->ReadAt(offset, ahead_.get(), ahead_want_, &got) != 0) got = 0;
+      if (int rc = file_->ReadAt(offset, ahead_.get(), ahead_want_, &got)) {
+        ahead_held_ = 0;
+        return rc;
+      }
       ahead_at_ = offset;
       ahead_held_ = got;
-      if (got == 0) return text;
+      if (got == 0) return 0;
     }
     const char* from = ahead_.get() + (offset - ahead_at_);
     const size_t held = static_cast<size_t>(ahead_at_ + ahead_held_ - offset);
     const void* end = std::memchr(from, kEndOfFile, held);
     if (end != nullptr) {
-      text.append(from, static_cast<size_t>(static_cast<const char*>(end) - from));
-      return text;
+      text->append(from, static_cast<size_t>(static_cast<const char*>(end) - from));
+      return 0;
     }
-    text.append(from, held);
-    if (ahead_held_ < ahead_want_) return text;  // the file ends here
+    text->append(from, held);
+    if (ahead_held_ < ahead_want_) return 0;  // the file ends here
     offset += held;
   }
 }
 
-void MemoFile::Start() {
-  started_ = true;
+int MemoFile::Start() {
+  if (started_) return 0;
   char head[4] = {0, 0, 0, 0};
   size_t got = 0;
-  const int rc = file_->ReadAt(0, head, sizeof head, &got);
-  next_ = (rc == 0 && got == sizeof head) ? GetU32(head) : 1;
+  if (int rc = file_->ReadAt(0, head, sizeof head, &got)) return rc;
+  uint64_t size = 0;
+  if (int rc = file_->Size(&size)) return rc;
+  // A file too short for the field (not one this system wrote) starts
+  // its texts at block 1.
+  next_ = got == sizeof head ? GetU32(head) : 1;
   if (next_ == 0) next_ = 1;
-  if (file_->Size(&size_) != 0) size_ = 0;
+  size_ = size;
+  started_ = true;
+  return 0;
 }
 
 int MemoFile::Append(std::string_view text, uint32_t* block) {
   if (failure_ != 0) return failure_;
-  if (!started_) Start();
+  if (int rc = Start()) return rc;
   const uint64_t at = uint64_t{next_} * kBlockSize;
   const uint64_t end = pending_at_ + pending_.size();
   if (pending_.empty()) {

@@ -39,15 +39,24 @@ class MemoFile {
   // The header block of a memo file whose next free block is `next_free`.
   static std::string EncodeHeader(uint32_t next_free);
 
-  explicit MemoFile(std::unique_ptr<File> file) : file_(std::move(file)) {}
+  // With `fresh`, the file was just made with EncodeHeader(1) alone: what
+  // Start() would read is known.
+  explicit MemoFile(std::unique_ptr<File> file, bool fresh = false);
 
-  // The text stored from `block` up to, not including, the first 0x1A (or
-  // the end of the file). A read failure gives the text read so far.
-  std::string Read(uint32_t block);
+  // Sets *text to the text stored from `block` up to, not including, the
+  // first 0x1A (or the end of the file). Returns 0 or the platform code of
+  // a failed read; *text then holds what was read before it.
+  [[nodiscard]] int Read(uint32_t block, std::string* text);
 
-  // Stores a non-empty text at the next free block and advances it.
-  // Returns 0 or the platform code of a write that failed on the way (or
-  // before); on success *block is the text's first block.
+  // Reads the next free block and the file's length, which every Append()
+  // needs, once: later calls do nothing. Returns 0 or the platform code of
+  // the failed read, to be tried again before anything is appended.
+  [[nodiscard]] int Start();
+
+  // Stores a non-empty text at the next free block and advances it; once
+  // Start() has succeeded. Returns 0 or the platform code of a write that
+  // failed on the way (or before); on success *block is the text's first
+  // block.
   [[nodiscard]] int Append(std::string_view text, uint32_t* block);
 
   // Writes the gathered texts and the header's next free block. Returns 0
@@ -57,8 +66,6 @@ class MemoFile {
   File& file() { return *file_; }
 
  private:
-  void Start();
-
   std::unique_ptr<File> file_;
   bool started_ = false;
   uint32_t next_ = 1;          // the next free block

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,20 +18,6 @@ namespace vellorin {
 namespace {
 
 int PlatformCode(int err) { return err == ENOENT ? kMissing : err; }
-
-class PosixView : public FileView {
- public:
-  PosixView(void* base, size_t length, size_t skip) : base_(base), length_(length), skip_(skip) {}
-  ~PosixView() override { ::munmap(base_, length_); }
-  PosixView(const PosixView&) = delete;
-  PosixView& operator=(const PosixView&) = delete;
-  const char* data() const override { return static_cast<const char*>(base_) + skip_; }
-
- private:
-  void* base_;
-  size_t length_;
-  size_t skip_;  // from the page boundary the mapping starts at
-};
 
 class PosixFile : public File {
  public:
@@ -83,19 +68,6 @@ class PosixFile : public File {
   }
 
   int DoSync() override { return ::fdatasync(fd_) == 0 ? 0 : errno; }
-
-  std::unique_ptr<FileView> DoMap(uint64_t offset, size_t n) override {
-    if (n == 0) return nullptr;
-    const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
-    const uint64_t start = offset / page * page;
-    const size_t skip = static_cast<size_t>(offset - start);
-    // Populated at once: one call instead of a fault per page as the
-    // view is read.
-    void* base = ::mmap(nullptr, n + skip, PROT_READ, MAP_SHARED | MAP_POPULATE, fd_,
-                        static_cast<off_t>(start));
-    if (base == MAP_FAILED) return nullptr;
-    return std::make_unique<PosixView>(base, n + skip, skip);
-  }
 
  private:
   int fd_;

@@ -4,6 +4,7 @@
 #include "tables/record_store.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace vellorin {
@@ -15,6 +16,10 @@ constexpr size_t kJumpBytes = 8 * 1024;
 // Clean records between two changed ones are written along when they are
 // fewer bytes than this: one write costs more than copying them.
 constexpr size_t kMergeGapBytes = 16 * 1024;
+// The platform code of a read that finds the file ending before records
+// the table counts: another program has cut it short since it was opened,
+// and those records can no more be read than from a failing disk.
+constexpr int kEndedEarly = EIO;
 
 uint32_t Records(size_t bytes, uint32_t record_length) {
   return static_cast<uint32_t>(std::max<size_t>(1, bytes / record_length));
@@ -23,14 +28,16 @@ uint32_t Records(size_t bytes, uint32_t record_length) {
 }  // namespace
 
 RecordStore::RecordStore(File& file, uint32_t header_length, uint32_t record_length,
-                         std::function<void(int)> on_write_error, StoreLimits limits)
+                         std::function<void(int)> on_write_error,
+                         std::function<bool(int)> on_read_error, StoreLimits limits)
     : file_(file),
       header_length_(header_length),
       record_length_(record_length),
       whole_records_(static_cast<uint32_t>(limits.whole_limit / record_length)),
       window_records_(Records(limits.window_bytes, record_length)),
       flush_records_(Records(limits.flush_bytes, record_length)),
-      on_write_error_(std::move(on_write_error)) {}
+      on_write_error_(std::move(on_write_error)),
+      on_read_error_(std::move(on_read_error)) {}
 
 void RecordStore::Reserve(uint32_t records) {
   const size_t bytes = size_t{records} * record_length_;
@@ -52,45 +59,59 @@ const char* RecordStore::Peek(uint32_t recno, uint32_t last) {
   const bool forward =
       count_ > 0 && recno >= start_ + count_ && recno - (start_ + count_) < ahead_;
   const bool backward = count_ > 0 && recno + 1 == start_;
+  bool loaded = false;
   if (!forward && recno != 1 && last <= whole_records_) {
     // Jumping about in a table small enough to hold: one read, and every
     // later read is a hit.
-    Load(1, last);
-    whole_ = true;
+    loaded = Load(1, last, true);
+    whole_ = loaded;
   } else if (forward) {
     ahead_ = std::min(window_records_, 2 * ahead_);
-    Load(recno, std::min(ahead_, last - recno + 1));
+    loaded = Load(recno, std::min(ahead_, last - recno + 1), true);
   } else if (backward) {
     ahead_ = std::min(window_records_, 2 * ahead_);
     const uint32_t first = recno > ahead_ ? recno - ahead_ + 1 : 1;
-    Load(first, recno - first + 1);
+    loaded = Load(first, recno - first + 1, true);
   } else {
     // A walk begins, or a jump in a large table: read little, and more as
     // a walk goes on, so opening a table to append to it, or seeking a
     // few records, reads little.
     ahead_ = Records(kJumpBytes, record_length_);
-    Load(recno, std::min(ahead_, last - recno + 1));
+    loaded = Load(recno, std::min(ahead_, last - recno + 1), true);
   }
-  return Slot(recno - start_);
+  return loaded ? Slot(recno - start_) : nullptr;
 }
 
 void RecordStore::Prefetch(uint32_t first, uint32_t count) {
   if (Holds(first)) return;
   Flush();
   ahead_ = std::min(window_records_, std::max<uint32_t>(count, 1));
-  Load(first, count);
+  static_cast<void>(Load(first, count, false));
 }
 
-void RecordStore::Load(uint32_t first, uint32_t count) {
+// False when the read failed and was given up (or, untold, failed once):
+// the window is then empty.
+bool RecordStore::Load(uint32_t first, uint32_t count, bool tell) {
   whole_ = false;
   count_ = 0;  // what the window held goes: nothing to keep when it grows
   Reserve(count);
-  const size_t bytes = size_t{count} * record_length_;
-  size_t got = 0;
-  if (file_.ReadAt(OffsetOf(first), window_.get(), bytes, &got) != 0) got = 0;
-  if (got < bytes) std::memset(window_.get() + got, ' ', bytes - got);
+  while (int rc = ReadRecords(first, count, window_.get())) {
+    if (!tell || !on_read_error_(rc)) return false;
+  }
   start_ = first;
   count_ = count;
+  return true;
+}
+
+int RecordStore::ReadRecords(uint32_t first, uint32_t count, char* out) {
+  const size_t bytes = size_t{count} * record_length_;
+  size_t got = 0;
+  if (int rc = file_.ReadAt(OffsetOf(first), out, bytes, &got)) return rc;
+  if (got < bytes) {
+    if (!failed_) return kEndedEarly;
+    std::memset(out + got, ' ', bytes - got);
+  }
+  return 0;
 }
 
 void RecordStore::MarkDirty(uint32_t slot) {

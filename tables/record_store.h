@@ -20,6 +20,12 @@
 // A write that must reach the disk before any record does (the memo texts
 // the records point to) is given to WriteFirst(); when it fails, the store
 // stops as after a failed write of its own.
+//
+// A read that fails, or that finds the file ending before records that
+// must be there (another program cut it short), is told to
+// `on_read_error`, which says whether to read again; records are never
+// made up for it. Only the records that the store's own failed write left
+// out read as blanks: that failure has been told.
 #ifndef VELLORIN_TABLES_RECORD_STORE_H_
 #define VELLORIN_TABLES_RECORD_STORE_H_
 
@@ -40,18 +46,27 @@ struct StoreLimits {
 
 class RecordStore {
  public:
-  // `on_write_error` gets the platform code of every failed write.
+  // `on_write_error` gets the platform code of every failed write;
+  // `on_read_error` that of every failed read, and returns true to read
+  // again, false to give the read up.
   RecordStore(File& file, uint32_t header_length, uint32_t record_length,
-              std::function<void(int)> on_write_error, StoreLimits limits = {});
+              std::function<void(int)> on_write_error, std::function<bool(int)> on_read_error,
+              StoreLimits limits = {});
 
   // The bytes of record `recno` (1-based, at most `last`, the highest
-  // record there is), valid until the next call on the store. A record
-  // the file lacks reads as blanks.
+  // record there is), valid until the next call on the store; nullptr
+  // when its read failed and was given up.
   const char* Peek(uint32_t recno, uint32_t last);
   bool Holds(uint32_t recno) const { return recno >= start_ && recno - start_ < count_; }
   // Reads records [first, first + count) into the window, unless it holds
-  // `first` already; every record in the range must exist.
+  // `first` already; every record in the range must exist. Only a read
+  // ahead: when it fails the window is left empty, and the read of the
+  // record that is wanted tells the failure.
   void Prefetch(uint32_t first, uint32_t count);
+  // Reads `count` whole records from `first` on into `out`, past the
+  // window (which the caller has flushed). Returns 0 or the platform code
+  // of the failed read, told to nobody: the caller tells it.
+  [[nodiscard]] int ReadRecords(uint32_t first, uint32_t count, char* out);
   // Stores a whole record; it reaches the file at the latest at Flush().
   void Write(uint32_t recno, const char* record);
   // A blank record `recno` in the window, right after its last one, for
@@ -83,7 +98,7 @@ class RecordStore {
     return header_length_ + uint64_t{recno - 1} * record_length_;
   }
   char* Slot(uint32_t slot) { return window_.get() + size_t{slot} * record_length_; }
-  void Load(uint32_t first, uint32_t count);
+  bool Load(uint32_t first, uint32_t count, bool tell);
   void Reserve(uint32_t records);
   void MarkDirty(uint32_t slot);
   void ForgetChanges();
@@ -97,6 +112,7 @@ class RecordStore {
   const uint32_t window_records_;  // records of a streaming window
   const uint32_t flush_records_;   // changed records that trigger a flush
   std::function<void(int)> on_write_error_;
+  std::function<bool(int)> on_read_error_;
   std::function<int()> write_first_;
   std::function<void(int)> on_write_first_error_;
   bool whole_ = false;  // the window holds every record from 1 on

@@ -152,8 +152,10 @@ Table::Table(TableEnv env, std::string file_name, std::unique_ptr<File> file,
   // The table is read by its length, whatever its header says; once it is
   // written into, the header that another program left is made true.
   header_stale_ = layout_.header_count != count;
-  store_ = std::make_unique<RecordStore>(*file_, layout_.header_length, layout_.record_length,
-                                         [this](int rc) { WriteFailed(file_name_, rc); });
+  store_ = std::make_unique<RecordStore>(
+      *file_, layout_.header_length, layout_.record_length,
+      [this](int rc) { WriteFailed(file_name_, rc); },
+      [this](int rc) { return ReadFailed(file_name_, rc); });
   // No record reaches the disk before the texts it points to.
   if (memo_ != nullptr) {
     store_->WriteFirst([this] { return memo_ != nullptr ? memo_->Flush() : 0; },
@@ -263,6 +265,14 @@ void Table::WriteFailed(const std::string& file, int platform) {
     return;
   }
   env_.sink.Raise(FileFailure("DBFNTX", kCodeWrite, kWriteError, file, platform, false, false));
+}
+
+// A read of the table's files that failed, or found the file ending
+// before what it must hold: "Retry" reads again (true), "Default" gives the
+// read up as the operation says.
+bool Table::ReadFailed(const std::string& file, int platform) {
+  return env_.sink.Raise(FileFailure("DBFNTX", kCodeRead, kReadError, file, platform, true,
+                                     true)) == Answer::kRetry;
 }
 
 int Table::FieldIndex(std::string_view name) const {

@@ -14,6 +14,12 @@
 // rewritten at close only when records were appended or dropped, or when
 // the table was written into while its header did not count the records
 // the file holds.
+//
+// A read of the table's records or memo texts that fails, also one that
+// finds the file cut short since it was opened, raises 1010 naming the
+// file (Retry reads again). Nothing read is ever made up; "Default" gives
+// the read up: a move ends at the phantom record (found false), a walk
+// ends before the records it could not read, a memo text reads as empty.
 #ifndef VELLORIN_TABLES_TABLE_H_
 #define VELLORIN_TABLES_TABLE_H_
 
@@ -139,12 +145,12 @@ class Table {
   // Calls `visit(first, records, count)` for the records from `first` to
   // `last` in record-number order, some thousands at a time, back to back,
   // each whole (deletion flag first) as the file holds it once pending
-  // changes are written; a record the file lacks reads as blanks. Where
-  // the file can be mapped the records are a view of it, so a walk over a
-  // large table neither copies it nor holds it in memory. The position
+  // changes are written. The records are read a few megabytes at a time,
+  // so a walk over a large table never holds it in memory. The position
   // stays. A visitor may change records it has been given; later records
-  // may or may not show such changes.
-  void ScanRecords(int64_t first, int64_t last,
+  // may or may not show such changes. False when a read failed and was
+  // given up: the walk ended before the records it could not read.
+  bool ScanRecords(int64_t first, int64_t last,
                    const std::function<void(int64_t, const char*, size_t)>& visit);
   // Appends whole records (deletion flag first, RecordLength() bytes each)
   // after the last one and writes them at once; their keys enter the open
@@ -164,14 +170,16 @@ class Table {
   void Locate(const std::function<bool()>& condition);
 
   // Removes marked records, rebuilds the memo file and the open index,
-  // goes to the top.
+  // goes to the top. A read of the records given up leaves out the records
+  // from the one it could not read on.
   void Pack();
 
   // --- index ---
   // Builds "name.ntx" over the current table for a key expression ("nr",
   // "upper(au)"), makes it the only open index and the order, goes to the
   // top. Raises 1006 (Retry/Default: the old order stays); false when no
-  // index was built.
+  // index was built (also when a read of the records was given up: record
+  // order then).
   bool CreateIndex(std::string name, std::string_view key_expression);
   bool CreateIndex(std::string name, const KeyExpr& key);
   // The index CreateIndex would build, from keys the caller gathered in a
@@ -219,11 +227,12 @@ class Table {
   uint32_t EndFile();
   uint32_t WholeRecordsOnDisk();
   uint32_t CutToHeaderCount();
-  void PackRecords(MemoFile* new_memo, uint32_t* kept);
+  void PackRecords(MemoFile* new_memo, uint32_t* kept, std::vector<char>* keys);
   void CopyMemos(MemoFile& to);
   std::unique_ptr<MemoFile> StartNewMemo(std::string* temp_name);
   void ReplaceMemo(std::unique_ptr<MemoFile> temp, const std::string& temp_name);
   void WriteFailed(const std::string& file, int platform);
+  [[nodiscard]] bool ReadFailed(const std::string& file, int platform);
   void MemoFailed(int platform);
   void DataTypeError(int f);
 

@@ -54,7 +54,11 @@ std::string Table::Text(int f) {
   // table) is no text, and is never made into a block number.
   const double block = ParseStored(ref);
   if (!(block >= 1 && block <= UINT32_MAX)) return "";
-  return memo_->Read(static_cast<uint32_t>(block));
+  std::string text;
+  while (int rc = memo_->Read(static_cast<uint32_t>(block), &text)) {
+    if (!ReadFailed(memo_name_, rc)) return "";  // given up: no text
+  }
+  return text;
 }
 
 Number Table::Num(int f) const {
@@ -150,6 +154,12 @@ void Table::StoreMemo(int f, std::string_view text) {
   if (text.empty() || memo_ == nullptr) {
     PutRaw(f, "");
     return;
+  }
+  // Where the memo file's next free block cannot be read, no text is
+  // stored: it could overwrite another. Given up, the field keeps its
+  // content.
+  while (int rc = memo_->Start()) {
+    if (!ReadFailed(memo_name_, rc)) return;
   }
   uint32_t block = 0;
   if (int rc = memo_->Append(text, &block)) {

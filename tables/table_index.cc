@@ -36,6 +36,11 @@ bool Table::MakeIndex(std::string name, const KeyExpr& key, std::vector<char>* k
   RemoveUnlessKept new_file(env_.fs, name);
   CloseIndex();
   index_ = BuildIndex(std::move(name), std::move(file), key, field, known_keys);
+  if (index_ == nullptr) {
+    // A read of the records was given up: no index, record order.
+    GoTop();
+    return false;
+  }
   new_file.Keep();
   WriteIndex();
   GoTop();
@@ -83,9 +88,10 @@ std::unique_ptr<IndexFile> Table::BuildIndex(std::string name, std::unique_ptr<F
   std::vector<char> keys;
   keys.reserve(size_t{Count32()} * index->keys().key_width());
   const uint32_t length = layout_.record_length;
-  ScanRecords(1, count_, [&](int64_t, const char* records, size_t n) {
+  const bool whole = ScanRecords(1, count_, [&](int64_t, const char* records, size_t n) {
     for (size_t i = 0; i < n; ++i) index->AppendKeyOf(records + i * length, &keys);
   });
+  if (!whole) return nullptr;
   index->keys().Build(std::move(keys));
   return index;
 }
@@ -113,7 +119,7 @@ void Table::Seek(std::string_view text) {
     found_ = false;
   } else {
     Load(recno);
-    found_ = true;
+    found_ = !eof_;
   }
 }
 

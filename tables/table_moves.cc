@@ -42,7 +42,13 @@ void Table::FlushRecord() {
 }
 
 void Table::Load(uint32_t recno) {
-  cur_ = store_->Peek(recno, Count32());
+  const char* record = store_->Peek(recno, Count32());
+  if (record == nullptr) {
+    // Its read was given up: there is no record to stand on.
+    ToPhantom(false);
+    return;
+  }
+  cur_ = record;
   recno_ = recno;
   eof_ = false;
   bof_ = false;

@@ -1,6 +1,6 @@
 // Pack: squeezing the marked records out of the file, with a fresh memo
 // file for the kept texts and a rebuilt index.
-#include <cstring>
+#include <algorithm>
 
 #include "tables/table.h"
 
@@ -19,7 +19,10 @@ void Table::Pack() {
   std::unique_ptr<MemoFile> new_memo;
   if (memo_ != nullptr) new_memo = StartNewMemo(&temp_name);
   uint32_t kept = 0;
-  PackRecords(new_memo.get(), &kept);
+  // The open index is rebuilt from the kept records as they pass, not
+  // from a read of the packed file.
+  std::vector<char> keys;
+  PackRecords(new_memo.get(), &kept, index_ != nullptr ? &keys : nullptr);
   store_->Drop();
   if (new_memo != nullptr) ReplaceMemo(std::move(new_memo), temp_name);
   if (kept < count_) {
@@ -28,10 +31,6 @@ void Table::Pack() {
     if (int rc = WriteHeader(kept)) WriteFailed(file_name_, rc);
   }
   if (index_ != nullptr) {
-    index_->keys().Build({});
-    std::vector<char> keys;
-    keys.reserve(size_t{kept} * index_->keys().key_width());
-    for (uint32_t r = 1; r <= kept; ++r) index_->AppendKeyOf(store_->Peek(r, kept), &keys);
     index_->keys().Build(std::move(keys));
     index_->MarkChanged();
   }
@@ -40,8 +39,8 @@ void Table::Pack() {
 
 // Streams the records through two large buffers: the kept ones move down
 // to the next free position, so the write position never passes the read
-// position.
-void Table::PackRecords(MemoFile* new_memo, uint32_t* kept) {
+// position. The keys of the kept records go to `keys`, when given.
+void Table::PackRecords(MemoFile* new_memo, uint32_t* kept, std::vector<char>* keys) {
   const uint32_t length = layout_.record_length;
   const uint32_t per_block = static_cast<uint32_t>(std::max<size_t>(1, kPackBlock / length));
   std::vector<char> in(size_t{per_block} * length);
@@ -56,10 +55,12 @@ void Table::PackRecords(MemoFile* new_memo, uint32_t* kept) {
   };
   for (uint32_t first = 1; first <= Count32(); first += per_block) {
     const uint32_t n = std::min(per_block, Count32() - first + 1);
-    size_t got = 0;
-    const uint64_t read_at = layout_.header_length + uint64_t{first - 1} * length;
-    if (file_->ReadAt(read_at, in.data(), size_t{n} * length, &got) != 0) got = 0;
-    if (got < size_t{n} * length) std::memset(in.data() + got, ' ', size_t{n} * length - got);
+    bool given_up = false;
+    while (int rc = store_->ReadRecords(first, n, in.data())) {
+      given_up = !ReadFailed(file_name_, rc);
+      if (given_up) break;
+    }
+    if (given_up) break;  // the table ends with the records kept so far
     for (uint32_t i = 0; i < n; ++i) {
       const char* rec = in.data() + size_t{i} * length;
       if (rec[0] == '*') continue;
@@ -67,6 +68,7 @@ void Table::PackRecords(MemoFile* new_memo, uint32_t* kept) {
       cur_ = record_.data();
       recno_ = ++*kept;
       if (new_memo != nullptr) CopyMemos(*new_memo);
+      if (keys != nullptr) index_->AppendKeyOf(record_.data(), keys);
       out.append(record_);
       if (out.size() + length > out.capacity()) drain();
     }
@@ -104,7 +106,7 @@ std::unique_ptr<MemoFile> Table::StartNewMemo(std::string* temp_name) {
   }
   std::string header = MemoFile::EncodeHeader(1);
   if (int rc = file->WriteAt(0, header.data(), header.size())) WriteFailed(*temp_name, rc);
-  return std::make_unique<MemoFile>(std::move(file));
+  return std::make_unique<MemoFile>(std::move(file), /*fresh=*/true);
 }
 
 // The new texts are copied over the old memo file, which is emptied first;
@@ -125,7 +127,14 @@ void Table::ReplaceMemo(std::unique_ptr<MemoFile> temp, const std::string& temp_
   uint64_t at = 0;
   while (true) {
     size_t got = 0;
-    if (temp->file().ReadAt(at, block.data(), block.size(), &got) != 0 || got == 0) break;
+    if (int rc = temp->file().ReadAt(at, block.data(), block.size(), &got)) {
+      if (ReadFailed(temp_name, rc)) continue;
+      // Given up: the copy holds what was read, and the texts stay in the
+      // new file, which is kept.
+      memo_ = std::move(temp);
+      return;
+    }
+    if (got == 0) break;
     if (int rc = file->WriteAt(at, block.data(), got)) {
       WriteFailed(memo_name_, rc);
       break;

@@ -1,47 +1,42 @@
-// Whole records many at a time: walks that read the file through views of
-// it instead of the record buffer, and appends written in one piece.
+// Whole records many at a time: walks that read the file a large block at
+// a time instead of through the record buffer, and appends written in one
+// piece.
 #include <algorithm>
-#include <cstring>
+#include <memory>
 
 #include "tables/table.h"
 
 namespace vellorin {
 namespace {
 
-// A view this large keeps the calls few and the memory it holds small.
+// A block this large keeps the reads few and the memory the walk holds
+// small.
 constexpr uint64_t kScanBytes = 8u << 20;
 
 }  // namespace
 
-void Table::ScanRecords(int64_t first, int64_t last,
+bool Table::ScanRecords(int64_t first, int64_t last,
                         const std::function<void(int64_t, const char*, size_t)>& visit) {
   FlushRecord();
   store_->Flush();
   first = std::max<int64_t>(first, 1);
   last = std::min<int64_t>(last, count_);
-  if (first > last) return;
+  if (first > last) return true;
   const uint64_t length = layout_.record_length;
-  uint64_t size = 0;
-  if (file_->Size(&size) != 0) size = 0;
   const auto window = static_cast<int64_t>(std::max<uint64_t>(1, kScanBytes / length));
-  std::vector<char> buffer;
+  const int64_t most = std::min(window, last - first + 1);
+  std::unique_ptr<char[]> block =
+      std::make_unique_for_overwrite<char[]>(static_cast<size_t>(most * length));
   for (int64_t r = first; r <= last;) {
     const int64_t n = std::min(window, last - r + 1);
-    const uint64_t offset = layout_.header_length + static_cast<uint64_t>(r - 1) * length;
-    const size_t bytes = static_cast<size_t>(n) * length;
-    std::unique_ptr<FileView> view;
-    if (offset + bytes <= size) view = file_->Map(offset, bytes);
-    if (view != nullptr) {
-      visit(r, view->data(), static_cast<size_t>(n));
-    } else {
-      buffer.resize(bytes);
-      size_t got = 0;
-      if (file_->ReadAt(offset, buffer.data(), bytes, &got) != 0) got = 0;
-      std::memset(buffer.data() + got, ' ', bytes - got);
-      visit(r, buffer.data(), static_cast<size_t>(n));
+    while (int rc = store_->ReadRecords(static_cast<uint32_t>(r), static_cast<uint32_t>(n),
+                                        block.get())) {
+      if (!ReadFailed(file_name_, rc)) return false;
     }
+    visit(r, block.get(), static_cast<size_t>(n));
     r += n;
   }
+  return true;
 }
 
 void Table::AppendRecords(std::string_view records) {

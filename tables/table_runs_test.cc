@@ -1,5 +1,5 @@
-// Runs of whole records: walks that see the file through views of it or
-// by reading it, and appends written at once.
+// Runs of whole records: walks that read the file many records at a time,
+// and appends written at once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -63,7 +63,7 @@ class TableRunsTest : public TableTest {
 };
 
 TEST_F(TableRunsTest, WalkSeesEveryRecordAsTheTableHoldsIt) {
-  constexpr int kCount = 5000;  // 10 MB: more than one view
+  constexpr int kCount = 5000;  // 10 MB: more than one block of the walk
   std::unique_ptr<Table> t = Filled(faulty_env_, "t", kCount);
   t->GoTo(3);
   t->PutRaw(0, "changed");  // pending: the walk writes it first
@@ -78,18 +78,14 @@ TEST_F(TableRunsTest, WalkSeesEveryRecordAsTheTableHoldsIt) {
                  {4000, 4002, 3999, 3},
                  {kCount, kCount, kCount - 1, 1},
                  {7, 6, 0, 0}};
-  for (const bool views : {true, false}) {
-    faulty_.RefuseViews(!views);
-    for (const auto& range : kRanges) {
-      bool in_order = false;
-      const std::vector<std::string> seen = Walk(*t, range.first, range.last, &in_order);
-      const std::vector<std::string> expected(
-          want.begin() + static_cast<std::ptrdiff_t>(range.from),
-          want.begin() + static_cast<std::ptrdiff_t>(range.from + range.count));
-      EXPECT_TRUE(seen == expected)
-          << (views ? "views " : "reads ") << range.first << ".." << range.last;
-      EXPECT_TRUE(in_order);
-    }
+  for (const auto& range : kRanges) {
+    bool in_order = false;
+    const std::vector<std::string> seen = Walk(*t, range.first, range.last, &in_order);
+    const std::vector<std::string> expected(
+        want.begin() + static_cast<std::ptrdiff_t>(range.from),
+        want.begin() + static_cast<std::ptrdiff_t>(range.from + range.count));
+    EXPECT_TRUE(seen == expected) << range.first << ".." << range.last;
+    EXPECT_TRUE(in_order);
   }
   EXPECT_EQ(t->RecNo(), 3);  // the walk does not move
   EXPECT_EQ(std::string(t->Raw(0)), "changed   ");
@@ -97,7 +93,8 @@ TEST_F(TableRunsTest, WalkSeesEveryRecordAsTheTableHoldsIt) {
 
 TEST_F(TableRunsTest, WalkReadsBlanksWhereTheFileEnds) {
   // The disk fills at the first write: half of it reaches the file, the
-  // table still counts its eight records.
+  // table still counts its eight records. The records that the told write
+  // failure left out are the only ones that read as blanks.
   ASSERT_TRUE(Table::Create(faulty_env_, "t", kFields));
   std::unique_ptr<Table> t = Table::Open(faulty_env_, "t");
   faulty_.FillDiskAtWrite(1);
@@ -110,18 +107,15 @@ TEST_F(TableRunsTest, WalkReadsBlanksWhereTheFileEnds) {
   ASSERT_EQ(sink_.raised.size(), 1u);
   const std::string file = Bytes("t.dbf");
   const size_t header = 32 + 2 * 32 + 2;
-  for (const bool views : {true, false}) {
-    faulty_.RefuseViews(!views);
-    bool in_order = false;
-    const std::vector<std::string> seen = Walk(*t, 1, 8, &in_order);
-    ASSERT_EQ(seen.size(), 8u);
-    for (size_t i = 0; i < seen.size(); ++i) {
-      std::string want = file.size() > header + i * t->RecordLength()
-                             ? file.substr(header + i * t->RecordLength(), t->RecordLength())
-                             : "";
-      want.resize(t->RecordLength(), ' ');
-      EXPECT_EQ(seen[i], want) << (views ? "views, " : "reads, ") << "record " << i + 1;
-    }
+  bool in_order = false;
+  const std::vector<std::string> seen = Walk(*t, 1, 8, &in_order);
+  ASSERT_EQ(seen.size(), 8u);
+  for (size_t i = 0; i < seen.size(); ++i) {
+    std::string want = file.size() > header + i * t->RecordLength()
+                           ? file.substr(header + i * t->RecordLength(), t->RecordLength())
+                           : "";
+    want.resize(t->RecordLength(), ' ');
+    EXPECT_EQ(seen[i], want) << "record " << i + 1;
   }
 }
 

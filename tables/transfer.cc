@@ -2,6 +2,7 @@
 // transfers.
 #include "tables/transfer.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "tables/text_bytes.h"
@@ -201,13 +202,17 @@ void AppendFromText(WorkAreas& areas, const std::string& file_name) {
 
 size_t ReadAppendText(TableEnv& env, File& file, const std::string& file_name, uint64_t at,
                       char* buf, size_t n) {
-  size_t got = 0;
-  while (int rc = file.ReadAt(at, buf, n, &got)) {
+  for (;;) {
+    size_t got = 0;
+    int rc = file.ReadAt(at, buf, n, &got);
+    // The bytes asked for lie within the length taken before: fewer mean
+    // that another program has cut the file short since.
+    if (rc == 0 && got < n) rc = EIO;
+    if (rc == 0) return got;
     const Answer a = env.sink.Raise(
         FileFailure("SDF", kCodeRead, kReadError, file_name, rc, true, true, "__DBSDF"));
     if (a != Answer::kRetry) return 0;
   }
-  return got;
 }
 
 uint64_t AppendTextSize(TableEnv& env, File& file, const std::string& file_name,

@@ -47,9 +47,10 @@ void CopyRecords(WorkAreas& areas, std::string name,
 // is left at the last appended record.
 void AppendFromText(WorkAreas& areas, const std::string& file_name);
 
-// Reads up to n bytes at `at` of the text file of an append. A read that
-// fails raises "SDF" 1010 (Read error) with Quit, Retry and Default;
-// Default ends the append there. Returns the count read, 0 at the end.
+// Reads n bytes at `at` of the text file of an append, which lie within
+// the length AppendTextSize() gave. A read that fails, or finds the file
+// ending before them, raises "SDF" 1010 (Read error) with Quit, Retry and
+// Default; Default ends the append there. Returns n, or 0 when given up.
 size_t ReadAppendText(TableEnv& env, File& file, const std::string& file_name, uint64_t at,
                       char* buf, size_t n);
 // The bytes of that text file that are data: its length, less a final

@@ -237,6 +237,36 @@ TEST_F(TransferTest, AppendFromMissingTextAppendsNothing) {
   EXPECT_EQ(areas_.Current()->RecCount(), 0);
 }
 
+// Another program cuts the text short after its length was taken: the
+// bytes that are gone are the text's read failure, not its end, and
+// "Default" ends the append with the lines read before.
+TEST_F(TransferTest, AppendFromATextCutShortWhileReadIsAReadFailure) {
+  FaultyFileSystem faulty(*fs_);
+  TableEnv env{faulty, clock_, sink_};
+  WorkAreas areas{env};
+  ASSERT_TRUE(areas.Create("data", {{"DATA", 'C', 210}, {"FIELDN", 'C', 3}}, true));
+  std::string text;
+  for (int n = 0; n < 100000; ++n) text += "line " + std::to_string(n) + "\r\n";
+  WriteBytes("data2.txt", text);
+  const std::string path = dir_.path() + "/data2.txt";
+  faulty.BeforeRead([&, cut = false](const std::string&, uint64_t offset) mutable {
+    // Past the first block, which holds 256 KB.
+    if (cut || offset < 256 * 1024 || offset + 1 == text.size()) return;
+    cut = true;
+    std::filesystem::resize_file(path, offset + 100);
+  });
+  AppendFromText(areas, "data2.txt");
+  ASSERT_EQ(sink_.raised.size(), 1u);
+  EXPECT_EQ(sink_.raised[0].subsystem, "SDF");
+  EXPECT_EQ(sink_.raised[0].code, 1010);
+  EXPECT_EQ(sink_.raised[0].file_name, "data2.txt");
+  EXPECT_EQ(sink_.raised[0].platform_code, EIO);
+  // The lines of the first block, the last of them as far as it reached.
+  Table& t = *areas.Current();
+  EXPECT_GT(t.RecCount(), 256 * 1024 / 13);
+  EXPECT_LT(t.RecCount(), 256 * 1024 / 10);
+}
+
 TEST_F(TransferTest, DelimitedTextOfNumbers) {
   ASSERT_TRUE(areas_.Create("matrix", {{"V1", 'N', 6}, {"V2", 'N', 6}}, true));
   Table& t = *areas_.Current();
