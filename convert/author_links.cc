@@ -139,21 +139,15 @@ void FullNamesByDocument::Gather(Runtime& rt, Table& af) {
   const auto count = static_cast<uint32_t>(af.RecCount());
   std::vector<uint64_t> hashes(count);
   // The records are read where they lie, none made the current one.
-  auto bytes_of = [&af](int field) {
-    size_t offset = 1;  // past the deletion flag
-    for (int k = 0; k < field; ++k) offset += static_cast<size_t>(af.Field(k).width);
-    return std::pair<size_t, size_t>(offset, static_cast<size_t>(af.Field(field).width));
-  };
-  const auto [name_at, name_width] = bytes_of(f.name);
-  const auto [key_at, key_width] = bytes_of(f.key);
+  const FieldSpan name = af.Span(f.name);
+  const FieldSpan key = af.Span(f.key);
   const size_t length = af.RecordLength();
   af.ScanRecords(1, count, [&](int64_t first, const char* records, size_t n) {
     for (size_t i = 0; i < n; ++i) {
       rt.Poll();
       const char* record = records + i * length;
       hashes[static_cast<size_t>(first - 1) + i] =
-          PairHash(TrimEnd(std::string_view(record + name_at, name_width)),
-                   TrimEnd(std::string_view(record + key_at, key_width)));
+          PairHash(TrimEnd(name.In(record)), TrimEnd(key.In(record)));
     }
   });
   std::vector<uint32_t> order(count);

@@ -151,9 +151,7 @@ class BlockWriter {
     }
     if (n < kBlock) {
       Settle(false);  // the last block: nothing follows
-      size_t end = out_.size();
-      while (end > start && out_[end - 1] == ' ') --end;
-      out_.resize(end);
+      out_.resize(start + TrimmedLength(out_.data() + start, out_.size() - start));
     }
   }
 

@@ -59,10 +59,6 @@ bool ReadsPositive(std::string_view text) {
   return false;
 }
 
-std::string_view TrimEnd(std::string_view text) {
-  return text.substr(0, TrimmedLength(text));
-}
-
 std::string_view TrimBoth(std::string_view text) {
   text = TrimEnd(text);
   size_t k = 0;

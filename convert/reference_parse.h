@@ -22,8 +22,6 @@ inline constexpr std::string_view kPatent = "PATENT";
 
 // Whether Val reads a number above zero from the text.
 bool ReadsPositive(std::string_view text);
-// The text without its trailing blanks (0x20 only).
-std::string_view TrimEnd(std::string_view text);
 // The text without its trailing blanks and without its leading blanks,
 // tabs, line feeds and carriage returns.
 std::string_view TrimBoth(std::string_view text);

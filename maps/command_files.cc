@@ -84,11 +84,6 @@ void ZeroEmptyCells(Runtime& rt, Table& matrix) {
   }
   if (numeric) {
     const FilledCells filled(matrix);
-    std::vector<size_t> offsets(static_cast<size_t>(fields), 1);
-    for (int f = 1; f < fields; ++f) {
-      offsets[static_cast<size_t>(f)] =
-          offsets[static_cast<size_t>(f) - 1] + static_cast<size_t>(matrix.Field(f - 1).width);
-    }
     std::string record;
     for (matrix.GoTop(); !matrix.Eof(); matrix.Skip(1)) {
       record = zeros;
@@ -96,7 +91,7 @@ void ZeroEmptyCells(Runtime& rt, Table& matrix) {
       filled.ForEach(matrix, [&](int f, double value) {
         const std::string_view raw = matrix.Raw(f);
         if (raw == zero[static_cast<size_t>(f)] || value >= 1) {
-          record.replace(offsets[static_cast<size_t>(f)], raw.size(), raw);
+          record.replace(matrix.Span(f).offset, raw.size(), raw);
         }
       });
       if (record != matrix.Record()) matrix.PutData(std::string_view(record).substr(1));

@@ -50,7 +50,7 @@ void HandedReferences::Take(int64_t recno, std::string_view record) {
   }
   ++g->records;
   WalkRecord(
-      g->groups, static_cast<uint32_t>(recno), record.data(), g->offset, g->width, g->cut_name,
+      g->groups, static_cast<uint32_t>(recno), record.data(), g->name, g->cut_name,
       [g](uint32_t r, std::string_view name) {
         g->changes.push_back({r, true});
         g->cut_names.append(name);

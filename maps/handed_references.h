@@ -52,9 +52,7 @@ struct HandedReferences::Gathered {
   Gathered(const std::vector<FieldDef>& table_fields, int name_field)
       : fields(table_fields),
         field(name_field),
-        offset(NameOffset(table_fields, name_field)),
-        width(static_cast<size_t>(
-            std::max(table_fields[static_cast<size_t>(name_field)].width, 0))),
+        name(SpanOf(table_fields, name_field)),
         groups(table_fields, name_field) {}
 
   // Whether the records can be what `cr` holds: its fields, its count.
@@ -79,8 +77,8 @@ struct HandedReferences::Gathered {
     for (const Change& c : changes) {
       if (c.cut) {
         cr.GoTo(c.recno);
-        cr.PutRaw(field, std::string_view(cut_names).substr(at, width));
-        at += width;
+        cr.PutRaw(field, std::string_view(cut_names).substr(at, name.width));
+        at += name.width;
       } else {
         cr.DeleteRecord(c.recno);
       }
@@ -93,10 +91,10 @@ struct HandedReferences::Gathered {
   };
   std::vector<FieldDef> fields;
   int field;
-  size_t offset, width;
+  FieldSpan name;  // of the name field in a record
   NameGroups groups;
   std::vector<Change> changes;
-  std::string cut_names;  // `width` bytes each
+  std::string cut_names;  // a name field's width each
   std::string cut_name;   // the walk's scratch
   int64_t records = 0;
   bool in_order = true;  // the records came 1, 2, 3, ...

@@ -112,17 +112,6 @@ void WalkRecords(Runtime& rt, Table& t, Visit&& visit) {
   }
 }
 
-// A field's bytes in a whole record, or none when there is no such field.
-struct FieldSpan {
-  size_t offset = 0, width = 0;
-  FieldSpan(const Table& t, int field) {
-    if (!t.IsField(field)) return;
-    offset = 1;  // past the deletion flag
-    for (int f = 0; f < field; ++f) offset += static_cast<size_t>(t.Field(f).width);
-    width = static_cast<size_t>(t.Field(field).width);
-  }
-  std::string_view In(const char* record) const { return {record + offset, width}; }
-};
 
 // The journals of cr1 in the order of its walk, a new one wherever the
 // name changes, and its references with their journal numbers: each the
@@ -130,8 +119,8 @@ struct FieldSpan {
 // a seek for the name in words finds (in name order that is its own).
 Citations ReadCitations(Runtime& rt, Table& cr1) {
   rt.At();
-  const FieldSpan name(cr1, cr1.NeedField("JOURNALCR"));
-  const FieldSpan nr(cr1, cr1.NeedField("NR"));
+  const FieldSpan name = cr1.Span(cr1.NeedField("JOURNALCR"));
+  const FieldSpan nr = cr1.Span(cr1.NeedField("NR"));
   Citations out(nr.width);
   out.keys.assign(static_cast<size_t>(cr1.RecCount()) * nr.width, ' ');
   std::unordered_map<std::string, uint32_t> first_numbers;  // by the name as words holds it
@@ -200,7 +189,7 @@ class MatrixRows {
     for (uint32_t k = 1; k <= journals; ++k) {
       const int f = matrix.NeedField("V" + std::to_string(k));
       if (f < 0) continue;
-      const FieldSpan span(matrix, f);
+      const FieldSpan span = matrix.Span(f);
       cells_[k] = {f, span.offset, static_cast<int>(span.width), matrix.Field(f).decimals};
     }
     blank_.assign(matrix.RecordLength(), ' ');
@@ -282,7 +271,7 @@ DocumentKeys DocumentsInOrder(Runtime& rt, Table& core) {
     });
     return documents;
   }
-  const FieldSpan nr(core, core.NeedField("NR"));
+  const FieldSpan nr = core.Span(core.NeedField("NR"));
   documents.width = nr.width;
   documents.bytes.reserve(static_cast<size_t>(core.RecCount()) * nr.width);
   WalkRecords(rt, core, [&](int64_t, const char* record) {

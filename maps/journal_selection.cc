@@ -49,13 +49,12 @@ bool OpenCore(Runtime& rt) {
 // records it changes are changed through the table.
 void CutNamesAndMarkVolumes(Runtime& rt, Table& cr, int field, NameGroups& groups) {
   rt.At();
-  const size_t offset = NameOffset(cr.Fields(), field);
-  const auto width = static_cast<size_t>(cr.Field(field).width);
+  const FieldSpan name = cr.Span(field);
   const size_t length = cr.RecordLength();
   std::string cut_name;
-  const auto cut = [&](uint32_t recno, std::string_view name) {
+  const auto cut = [&](uint32_t recno, std::string_view cut_to) {
     cr.GoTo(recno);
-    cr.PutRaw(field, name);
+    cr.PutRaw(field, cut_to);
   };
   const auto mark = [&](uint32_t recno) { cr.DeleteRecord(recno); };
   // A record kept carries the texts of its memo fields, read through cr.
@@ -76,7 +75,7 @@ void CutNamesAndMarkVolumes(Runtime& rt, Table& cr, int field, NameGroups& group
     for (size_t i = 0; i < n; ++i) {
       rt.Poll();
       const auto recno = static_cast<uint32_t>(first + static_cast<int64_t>(i));
-      WalkRecord(groups, recno, records + i * length, offset, width, cut_name, cut, mark);
+      WalkRecord(groups, recno, records + i * length, name, cut_name, cut, mark);
     }
   });
   groups.TakeTextsFrom(nullptr);

@@ -14,7 +14,7 @@ constexpr uint64_t kMix = 0x9E3779B97F4A7C15ull;
 
 NameGroups::NameGroups(const std::vector<FieldDef>& fields, int name_field)
     : kept(fields, name_field),
-      width_(static_cast<size_t>(std::max(fields[static_cast<size_t>(name_field)].width, 0))) {}
+      width_(SpanOf(fields, name_field).width) {}
 
 void NameGroups::Reserve(size_t records) {
   names_.reserve(records * width_);
@@ -98,14 +98,6 @@ size_t CutAtBlankRun(const char* name, size_t width) {
     if (name[i] == ' ' && name[i + 1] == ' ' && name[i + 2] == ' ') return i + 1;
   }
   return 0;
-}
-
-size_t NameOffset(const std::vector<FieldDef>& fields, int field) {
-  size_t offset = 1;
-  for (int f = 0; f < field; ++f) {
-    offset += static_cast<size_t>(fields[static_cast<size_t>(f)].width);
-  }
-  return offset;
 }
 
 }  // namespace vellorin

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "maps/reference_store.h"
+#include "tables/dbf_format.h"
 #include "tables/table_env.h"
 
 namespace vellorin {
@@ -77,16 +78,14 @@ inline bool IsVolume(const char* name, size_t width) {
   return width >= 2 && name[0] == 'V' && name[1] >= '1' && name[1] <= '9';
 }
 
-// Where the name field begins in a record, past the deletion flag.
-size_t NameOffset(const std::vector<FieldDef>& fields, int field);
-
 // The walk's step on one record of cr: its name cut again, a volume number
 // marked, what is left gathered by name group. `cut(recno, name)` and
 // `mark(recno)` make those changes in cr.
 template <typename Cut, typename Mark>
-void WalkRecord(NameGroups& groups, uint32_t recno, const char* record, size_t offset,
-                size_t width, std::string& cut_name, Cut&& cut, Mark&& mark) {
-  const char* name = record + offset;
+void WalkRecord(NameGroups& groups, uint32_t recno, const char* record, FieldSpan span,
+                std::string& cut_name, Cut&& cut, Mark&& mark) {
+  const size_t width = span.width;
+  const char* name = span.In(record).data();
   if (const size_t n = CutAtBlankRun(name, width); n > 0) {
     cut_name.assign(name, n);
     cut_name.resize(width, ' ');

@@ -81,12 +81,10 @@ void PutNumber(Table& table, int field, double value) {
 FilledCells::FilledCells(const Table& table) {
   owner_.assign(table.RecordLength(), 0);
   end_.resize(static_cast<size_t>(table.FieldCount()));
-  uint32_t at = 1;
   for (int f = 0; f < table.FieldCount(); ++f) {
-    const auto width = static_cast<uint32_t>(table.Field(f).width);
-    for (uint32_t k = 0; k < width; ++k) owner_[at + k] = f;
-    at += width;
-    end_[static_cast<size_t>(f)] = at;
+    const FieldSpan span = table.Span(f);
+    for (size_t k = 0; k < span.width; ++k) owner_[span.offset + k] = f;
+    end_[static_cast<size_t>(f)] = static_cast<uint32_t>(span.offset + span.width);
   }
 }
 

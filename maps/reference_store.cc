@@ -45,21 +45,19 @@ constexpr uint32_t kHoldsName = 2;
 }  // namespace
 
 ReferenceStore::ReferenceStore(const std::vector<FieldDef>& fields, int name_field) {
-  uint32_t offset = 0;
+  record_length_ = 1;  // the deletion flag
   for (int f = 0; f < static_cast<int>(fields.size()); ++f) {
-    const FieldDef& field = fields[static_cast<size_t>(f)];
-    const auto width = static_cast<uint32_t>(std::max(field.width, 0));
+    const FieldSpan span = SpanOf(fields, f);
+    record_length_ = static_cast<uint32_t>(span.offset + span.width);
     if (f == name_field) {
-      name_ = {offset, width, false};
+      name_ = {span, false};
     } else {
-      const bool memo = field.type == 'M';
-      fields_.push_back({offset, width, memo});
+      const bool memo = fields[static_cast<size_t>(f)].type == 'M';
+      fields_.push_back({span, memo});
       memo_fields_ += memo ? 1 : 0;
-      worst_ += memo ? kMaxVarint : 2 * kMaxVarint + width;
+      worst_ += memo ? kMaxVarint : 2 * kMaxVarint + span.width;
     }
-    offset += width;
   }
-  record_length_ = 1 + offset;
   scratch_.resize(worst_);
   trimmed_.resize(fields_.size());
 }
@@ -105,8 +103,7 @@ uint32_t ThirdElement(const char* value, uint32_t n) {
 
 void ReferenceStore::Add(uint32_t group, const char* record, const char* name,
                          const std::vector<std::string>* texts) {
-  const char* fields = record + 1;
-  const auto name_length = static_cast<uint32_t>(TrimmedLength(name, name_.width));
+  const auto name_length = static_cast<uint32_t>(TrimmedLength(name, name_.span.width));
   if (texts != nullptr) {
     size_t need = worst_;
     for (const std::string& text : *texts) need += text.size();
@@ -126,14 +123,14 @@ void ReferenceStore::Add(uint32_t group, const char* record, const char* name,
       p += text.size();
       continue;
     }
-    const char* value = fields + fields_[f].offset;
-    const auto n = static_cast<uint32_t>(TrimmedLength(value, fields_[f].width));
+    const char* value = fields_[f].span.In(record).data();
+    const auto n = static_cast<uint32_t>(TrimmedLength(value, fields_[f].span.width));
     trimmed_[f] = n;
     // A value that begins an earlier field is that field's start.
     size_t source = f;
     if (n > 0) {
       for (size_t k = 0; k < f; ++k) {
-        const char* earlier = fields + fields_[k].offset;
+        const char* earlier = record + fields_[k].span.offset;
         if (trimmed_[k] >= n && earlier[0] == value[0] && std::memcmp(earlier, value, n) == 0) {
           source = k;
           break;
@@ -188,9 +185,8 @@ const char* ReferenceStore::Decode(const char* p, const char* name, uint32_t nam
                                    char flag, char* out,
                                    std::vector<std::string_view>* texts) const {
   out[0] = flag;
-  char* fields = out + 1;
-  std::memset(fields, ' ', record_length_ - 1);
-  if (name_.width > 0) std::memcpy(fields + name_.offset, name, name_.width);
+  std::memset(out + 1, ' ', record_length_ - 1);
+  if (name_.span.width > 0) std::memcpy(name_.span.In(out), name, name_.span.width);
   for (const Field& field : fields_) {
     uint32_t head = 0;
     p = GetVarint(p, &head);
@@ -200,12 +196,12 @@ const char* ReferenceStore::Decode(const char* p, const char* name, uint32_t nam
       p += n;
       continue;
     }
-    char* value = fields + field.offset;
+    char* value = field.span.In(out);
     switch (head & 3) {
       case kEarlierStart: {
         uint32_t source = 0;
         p = GetVarint(p, &source);
-        std::memcpy(value, fields + fields_[source].offset, n);
+        std::memcpy(value, fields_[source].span.In(out), n);
         break;
       }
       case kHoldsName: {

@@ -31,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tables/dbf_format.h"
 #include "tables/table_env.h"
 #include "tables/text_bytes.h"
 
@@ -74,7 +75,7 @@ class ReferenceStore {
 
  private:
   struct Field {
-    uint32_t offset, width;  // in the record, past the deletion flag
+    FieldSpan span;  // in the record
     bool memo;
   };
   struct Block {
@@ -97,7 +98,7 @@ class ReferenceStore {
                      std::vector<std::string_view>* texts) const;
 
   std::vector<Field> fields_;  // every field but the name
-  Field name_{0, 0, false};
+  Field name_{};
   size_t memo_fields_ = 0;
   size_t worst_ = 0;  // the longest stored form of a record without texts
   uint32_t record_length_ = 1;
@@ -112,7 +113,7 @@ template <typename Slot, typename Texts>
 void ReferenceStore::Expand(uint32_t group, const char* name, char flag, Slot&& slot,
                             Texts&& texts) const {
   const Chain& chain = chains_[group];
-  const auto name_length = static_cast<uint32_t>(TrimmedLength(name, name_.width));
+  const auto name_length = static_cast<uint32_t>(TrimmedLength(name, name_.span.width));
   std::vector<std::string_view> memo_texts;
   std::vector<std::string_view>* gather = memo_fields_ > 0 ? &memo_texts : nullptr;
   for (const Block* b = chain.first; b != nullptr; b = b->next) {

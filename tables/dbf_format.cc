@@ -79,6 +79,13 @@ bool FieldsAreValid(const std::vector<FieldDef>& fields) {
   return record_length <= 0xFFFF && header_length <= 0xFFFF;
 }
 
+FieldSpan SpanOf(const std::vector<FieldDef>& fields, int f) {
+  if (f < 0 || static_cast<size_t>(f) >= fields.size()) return {};
+  size_t offset = 1;  // past the deletion flag
+  for (int k = 0; k < f; ++k) offset += static_cast<size_t>(std::max(fields[static_cast<size_t>(k)].width, 0));
+  return {offset, static_cast<size_t>(std::max(fields[static_cast<size_t>(f)].width, 0))};
+}
+
 DbfLayout MakeLayout(std::vector<FieldDef> fields) {
   DbfLayout layout;
   layout.fields = std::move(fields);

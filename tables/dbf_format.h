@@ -14,6 +14,7 @@
 #ifndef VELLORIN_TABLES_DBF_FORMAT_H_
 #define VELLORIN_TABLES_DBF_FORMAT_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,6 +34,20 @@ inline constexpr uint32_t kDescriptorSize = 32;
 inline constexpr int kMaxFieldName = 10;
 inline constexpr int kMemoWidth = 10;
 
+// Where a field lies in its record: `offset` bytes from the record's first
+// byte (the deletion flag, at 0), `width` bytes long. The span of a
+// position that names no field is empty.
+struct FieldSpan {
+  size_t offset = 0;
+  size_t width = 0;
+
+  std::string_view In(const char* record) const { return {record + offset, width}; }
+  char* In(char* record) const { return record + offset; }
+};
+
+// The span of field `f` in a record of `fields`, whatever their widths.
+FieldSpan SpanOf(const std::vector<FieldDef>& fields, int f);
+
 // The fields of a table with the sizes derived from them.
 struct DbfLayout {
   std::vector<FieldDef> fields;
@@ -43,6 +58,10 @@ struct DbfLayout {
   uint32_t header_count = 0;  // the record count of a decoded header
 
   uint8_t version() const { return has_memo ? kVersionMemo : kVersionPlain; }
+  FieldSpan Span(int f) const {
+    if (f < 0 || static_cast<size_t>(f) >= fields.size()) return {};
+    return {offsets[static_cast<size_t>(f)], static_cast<size_t>(fields[static_cast<size_t>(f)].width)};
+  }
 };
 
 // Applies the creation rules to each definition: name without leading

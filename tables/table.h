@@ -88,6 +88,8 @@ class Table {
   // in upper case), whose "Retry" looks again; -1 when given up.
   int NeedField(std::string_view name) const;
   uint32_t RecordLength() const { return layout_.record_length; }
+  // Where field `f` lies in a record; empty for a position that names none.
+  FieldSpan Span(int f) const { return layout_.Span(f); }
 
   // --- position, in the current order (record numbers or the index) ---
   int64_t RecNo() const { return recno_; }

@@ -121,6 +121,34 @@ TEST_F(TableFileTest, CoreSchemaHasMemoVersionAndFreshMemoFile) {
   EXPECT_EQ(Bytes("core.dbt"), dbt);
 }
 
+// The fast paths read fields out of whole records by their spans: each
+// span holds what the table reads from its field, for fields of any width
+// (a character field past 255 among them), and a position that names no
+// field spans nothing.
+TEST_F(TableFileTest, FieldSpansHoldWhatTheFieldsRead) {
+  const std::vector<FieldDef> fields = {
+      {"NR", 'C', 3, 0}, {"V", 'N', 6, 2}, {"AB", 'M', 10, 0}, {"CR", 'C', 300, 0}, {"X", 'C', 1, 0}};
+  auto t = Make("spans", fields);
+  ASSERT_NE(t, nullptr);
+  t->Append();
+  t->Put(0, std::string_view("n12"));
+  t->Put(1, Number::WithForm(1.5, 3, 2));
+  t->Put(2, std::string_view("a memo text"));
+  t->Put(3, std::string_view(std::string(299, 'c') + "d"));
+  t->Put(4, std::string_view("x"));
+  const std::string record(t->Record());
+  for (int f = 0; f < t->FieldCount(); ++f) {
+    EXPECT_EQ(t->Span(f).In(record.data()), t->Raw(f)) << f;
+    EXPECT_EQ(SpanOf(fields, f).offset, t->Span(f).offset) << f;
+    EXPECT_EQ(SpanOf(fields, f).width, t->Span(f).width) << f;
+  }
+  EXPECT_EQ(t->Span(4).offset + t->Span(4).width, t->RecordLength());
+  for (int none : {-1, 5}) {
+    EXPECT_EQ(t->Span(none).width, 0u);
+    EXPECT_EQ(SpanOf(fields, none).width, 0u);
+  }
+}
+
 TEST_F(TableFileTest, FieldNamesAndWidthsFollowCreationRules) {
   ASSERT_TRUE(Table::Create(env_, "t.xyz", {{" \t\r\nlong_name_x1 ", 'c', 300, 3},
                                             {"m4", 'm', 4}, {"m", 'M', 99}, {"neg", 'n', -3, -1}}));

@@ -22,6 +22,8 @@ constexpr char AsciiLower(char c) {
 // only): the one trim of a stored field's padding.
 size_t TrimmedLength(const char* p, size_t n);
 inline size_t TrimmedLength(std::string_view text) { return TrimmedLength(text.data(), text.size()); }
+// The text without its trailing blanks.
+inline std::string_view TrimEnd(std::string_view text) { return text.substr(0, TrimmedLength(text)); }
 
 // --- Whole characters at byte cuts ---
 // The exports are UTF-8, while the rules cut values at byte counts (a

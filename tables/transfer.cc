@@ -243,11 +243,9 @@ namespace {
 class DelimitedLayout {
  public:
   explicit DelimitedLayout(const Table& t) {
-    uint32_t offset = 1;  // past the deletion flag
-    for (const FieldDef& field : t.Fields()) {
-      const auto width = static_cast<uint32_t>(field.width);
-      if (field.type != 'M') fields_.push_back({field.type, offset, width, field.decimals});
-      offset += width;
+    for (int f = 0; f < t.FieldCount(); ++f) {
+      const FieldDef& field = t.Field(f);
+      if (field.type != 'M') fields_.push_back({field.type, t.Span(f), field.decimals});
     }
   }
 
@@ -256,19 +254,16 @@ class DelimitedLayout {
     for (const Field& field : fields_) {
       if (!first) *out += ',';
       first = false;
-      const char* raw = record + field.offset;
+      const std::string_view raw = field.span.In(record);
       if (field.type == 'C') {
-        uint32_t end = field.width;
-        while (end > 0 && raw[end - 1] == ' ') --end;
         *out += '"';
-        out->append(raw, end);
+        out->append(TrimEnd(raw));
         *out += '"';
         continue;
       }
-      uint32_t start = 0;
-      while (start < field.width && raw[start] == ' ') ++start;
-      if (start < field.width) {
-        out->append(raw + start, field.width - start);
+      const size_t start = raw.find_first_not_of(' ');
+      if (start != std::string_view::npos) {
+        out->append(raw.substr(start));
       } else {
         *out += '0';  // never written
         if (field.decimals > 0) {
@@ -283,7 +278,7 @@ class DelimitedLayout {
  private:
   struct Field {
     char type;
-    uint32_t offset, width;
+    FieldSpan span;
     int decimals;
   };
   std::vector<Field> fields_;
