@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "maps/key_numbers.h"
 #include "maps/reference_store.h"
 #include "tables/dbf_format.h"
 #include "tables/table_env.h"
@@ -34,10 +35,10 @@ class NameGroups {
   void Reserve(size_t records);
 
   size_t count() const { return size.size(); }
-  std::string_view name(uint32_t g) const { return {names_.data() + g * width_, width_}; }
+  std::string_view name(uint32_t g) const { return names_.Key(g); }
   // The first byte of the name; a name of no width counts as blank.
   unsigned char first(uint32_t g) const {
-    return width_ == 0 ? ' ' : static_cast<unsigned char>(names_[g * width_]);
+    return names_.width() == 0 ? ' ' : static_cast<unsigned char>(names_.Key(g)[0]);
   }
 
   // One record of cr: its name as it now stands, whether it is marked.
@@ -56,14 +57,8 @@ class NameGroups {
   ReferenceStore kept;                   // unmarked records of the other groups
 
  private:
-  uint64_t Hash(const char* name) const;
-  bool Same(const char* a, const char* b) const;
-  uint32_t Find(const char* name);
-
-  size_t width_;
+  KeyNumbers names_;  // the groups' names as stored, by group
   std::function<const std::vector<std::string>*(uint32_t)> texts_of_;
-  std::vector<char> names_;      // width_ bytes per group, as stored
-  std::vector<uint32_t> slots_;  // open addressing: group + 1, 0 for none
 };
 
 // A name with an inner run of three blanks keeps what stands before it and
