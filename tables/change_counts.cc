@@ -43,12 +43,24 @@ class CountedFile : public File {
 }  // namespace
 
 uint64_t ChangeCountingFileSystem::Changes(std::string_view name) const {
-  const auto it = counts_.find(LowerName(name));
-  return it == counts_.end() ? 0 : it->second;
+  const std::string lower = LowerName(name);
+  for (size_t k = 0; k < used_; ++k) {
+    if (named_[k].name == lower) return named_[k].changes;
+  }
+  const auto it = more_.find(lower);
+  return it == more_.end() ? 0 : it->second;
 }
 
 uint64_t* ChangeCountingFileSystem::Counter(const std::string& name) {
-  return &counts_[LowerName(name)];
+  std::string lower = LowerName(name);
+  for (size_t k = 0; k < used_; ++k) {
+    if (named_[k].name == lower) return &named_[k].changes;
+  }
+  if (used_ < named_.size()) {
+    named_[used_].name = std::move(lower);
+    return &named_[used_++].changes;
+  }
+  return &more_[std::move(lower)];
 }
 
 int ChangeCountingFileSystem::DoOpen(const std::string& name, bool writable, bool exclusive,

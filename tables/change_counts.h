@@ -8,11 +8,13 @@
 #ifndef VELLORIN_TABLES_CHANGE_COUNTS_H_
 #define VELLORIN_TABLES_CHANGE_COUNTS_H_
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "tables/file_system.h"
 
@@ -39,10 +41,19 @@ class ChangeCountingFileSystem : public FileSystem {
   // costs one increment and no look-up.
   uint64_t* Counter(const std::string& name);
 
+  struct Named {
+    std::string name;  // lower case
+    uint64_t changes = 0;
+  };
+
   FileSystem& base_;
-  // By lower-case name. The nodes of the map stay where they are as it
-  // grows, so the counters' addresses hold.
-  std::unordered_map<std::string, uint64_t> counts_;
+  // The names met so far and their counts. A run's file names are few and
+  // short: kept here in place, they take nothing from the heap while the
+  // run's large tables come and go, and leave where those are placed as
+  // it was. Names past the place go to the map; neither moves a counter.
+  std::array<Named, 128> named_;
+  size_t used_ = 0;
+  std::map<std::string, uint64_t> more_;
 };
 
 }  // namespace vellorin

@@ -86,5 +86,25 @@ TEST(ChangeCountsTest, EveryChangeOfAFileCountsForItsNameAlone) {
   }
 }
 
+// However many names a run meets, each keeps its own count, and a file
+// open from before keeps counting for its name.
+TEST(ChangeCountsTest, ManyNamesKeepTheirOwnCounts) {
+  TempDir dir;
+  std::unique_ptr<FileSystem> posix = NewPosixFileSystem(dir.path());
+  ChangeCountingFileSystem fs(*posix);
+  std::unique_ptr<File> first;
+  ASSERT_EQ(fs.Create("first.dbf", false, &first), 0);
+  for (int k = 0; k < 300; ++k) {
+    const std::string name = "t" + std::to_string(k) + (k % 2 == 0 ? ".dbf" : "_a_long_name.dbf");
+    for (int change = 0; change <= k % 3; ++change) ASSERT_EQ(fs.Remove(name), kMissing);
+  }
+  ASSERT_EQ(first->WriteAt(0, "x", 1), 0);
+  EXPECT_EQ(fs.Changes("first.dbf"), 2u);
+  for (int k = 0; k < 300; ++k) {
+    const std::string name = "t" + std::to_string(k) + (k % 2 == 0 ? ".dbf" : "_a_long_name.dbf");
+    EXPECT_EQ(fs.Changes(name), static_cast<uint64_t>(k % 3 + 1)) << name;
+  }
+}
+
 }  // namespace
 }  // namespace vellorin
