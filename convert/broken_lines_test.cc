@@ -136,9 +136,9 @@ TEST(BrokenLinesTest, ExportOfWholeBlocksEndingInANameListAddsNoName) {
 }
 
 // Where the multi-line pass takes the lines' values from: data2.txt with
-// the load's notes, data.dbf with the notes (data2.txt is no longer the
-// file the load read), or data.dbf without any note of where the
-// pre-processing broke a line.
+// the load's notes, data.dbf with the notes (data2.txt was written again
+// after the load), or data.dbf without any note of where the
+// pre-processing broke a line (the hand-overs declined).
 enum class Road { kLineFile, kLineTable, kNoNotes };
 
 // The stages from the pre-processing to the multi-line pass on `data`,
@@ -149,11 +149,12 @@ std::vector<std::string> FundingStages(RuntimeFixture& f, const std::string& dat
   PreprocessData(rt);
   Generate(rt);
   LoadLineTable(rt);
-  if (road == Road::kLineTable) f.dir.Write("data2.txt", f.dir.Read("data2.txt") + "\r\n");
-  if (road == Road::kNoNotes) rt.line_tags().Clear();
+  if (road == Road::kLineTable) {
+    WriteThrough(rt.fs(), "data2.txt", f.dir.Read("data2.txt") + "\r\n");
+  }
+  if (road == Road::kNoNotes) rt.DeclineHandOvers();
   rt.ClearAll();
   RunDocumentPass(rt);
-  if (road == Road::kNoNotes) rt.document_keys().Clear();
   rt.ClearMemory();
   rt.ClearAll();
   RunMultiLinePass(rt);

@@ -1,10 +1,9 @@
 // CONVERT: its introduction screen, the second check for data.txt, then the
 // stages in their fixed order. Between stages it closes tables and releases
-// memory variables. Besides the files, stages meet only through what the
-// runtime carries: the line tags and document keys, which the reference
-// pass is the last to use and which go after it, the whole keyword lists
-// from the multi-line pass to the keyword split, and the references handed
-// to the journal selection.
+// memory variables. Stages meet through the files, and through what a stage
+// hands a later one in memory while it still stands for its file:
+// convert/hand_overs.h lists each hand-over, who makes and who takes it,
+// and the one rule for when it may be taken.
 #include "convert/conversion.h"
 
 #include <string>

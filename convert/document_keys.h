@@ -1,45 +1,51 @@
 // The keys that the document pass gave core's records, kept in memory, so
 // that the address and reference passes, which follow core record by
-// record only for its key, need not read all of core for it.
-//
-// The notes hold for core while it has no more records than the pass
-// appended to it from empty: records reach the file whole and in order,
-// so after a failed write it holds fewer of them, each as the pass wrote
-// it, and no later stage writes a key.
+// record only for its key, need not read all of core for it. They stand
+// for core.dbf while their stamp holds (convert/hand_overs.h).
 #ifndef VELLORIN_CONVERT_DOCUMENT_KEYS_H_
 #define VELLORIN_CONVERT_DOCUMENT_KEYS_H_
 
+#include <cassert>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "convert/hand_overs.h"
 #include "tables/table.h"
 
 namespace vellorin {
 
+inline constexpr const char* kDocumentFileName = "core.dbf";
+
 class DocumentKeys {
  public:
-  // The document pass begins on `core`; the notes are kept only when it
+  // The document pass begins on `core`; the keys are noted only when it
   // has no record yet.
   void Start(const Table& core, int key_field) {
     Clear();
-    known_ = core.RecCount() == 0 && core.IsField(key_field);
-    width_ = known_ ? static_cast<size_t>(core.Field(key_field).width) : 0;
+    noting_ = core.RecCount() == 0 && core.IsField(key_field);
+    width_ = noting_ ? static_cast<size_t>(core.Field(key_field).width) : 0;
   }
   // The key of the record just appended, as stored.
   void Add(std::string_view key) {
-    if (known_) keys_.append(key.substr(0, width_));
+    if (noting_) keys_.append(key.substr(0, width_));
   }
+  // Whether a key was noted for every record appended since Start().
+  bool noting() const { return noting_; }
   void Clear() {
     keys_ = std::string();
-    known_ = false;
+    noting_ = false;
+    stamp_.Void();
   }
+  // Sealed once core is closed, when it holds the records noted and no
+  // more.
+  HandOverStamp& stamp() { return stamp_; }
 
-  // Whether the notes give the keys of `core`'s records in `key_field`.
-  bool Describe(const Table& core, int key_field) const {
-    return known_ && core.IsField(key_field) &&
-           static_cast<size_t>(core.Field(key_field).width) == width_ &&
-           static_cast<size_t>(core.RecCount()) * width_ <= keys_.size();
+  // The keys when they may be taken for core's, else null.
+  const DocumentKeys* IfHolds(const Runtime& rt) const { return stamp_.Holds(rt) ? this : nullptr; }
+  // The count of keys noted.
+  int64_t Count() const {
+    return width_ == 0 ? 0 : static_cast<int64_t>(keys_.size() / width_);
   }
   // The key of record `recno` (from 1; at most the count noted).
   std::string_view At(int64_t recno) const {
@@ -49,21 +55,25 @@ class DocumentKeys {
  private:
   std::string keys_;  // width_ bytes per record
   size_t width_ = 0;
-  bool known_ = false;
+  bool noting_ = false;
+  HandOverStamp stamp_;
 };
 
 // core's records one after another for their keys, as a walk with Skip()
 // would see them: from the notes where they hold, else from core itself.
 class DocumentKeyWalk {
  public:
-  DocumentKeyWalk(const DocumentKeys& keys, Table& core, int key_field)
+  // `keys`: the document pass's where they may be taken, else null.
+  DocumentKeyWalk(const DocumentKeys* keys, Table& core, int key_field)
       : core_(core),
         key_field_(key_field),
-        keys_(keys.Describe(core, key_field) ? &keys : nullptr),
+        keys_(keys),
         count_(core.RecCount()),
         recno_(core.RecNo()),
         blanks_(core.IsField(key_field) ? static_cast<size_t>(core.Field(key_field).width) : 0,
-                ' ') {}
+                ' ') {
+    assert(keys_ == nullptr || keys_->Count() == count_);
+  }
 
   // The current record's key; blanks past the last record.
   std::string_view Key() const {
@@ -81,7 +91,7 @@ class DocumentKeyWalk {
  private:
   Table& core_;
   int key_field_;
-  const DocumentKeys* keys_;  // null when they do not describe core
+  const DocumentKeys* keys_;  // null when they may not be taken
   int64_t count_;
   int64_t recno_;
   std::string blanks_;

@@ -125,6 +125,9 @@ class DocumentPass {
 
 void RunDocumentPass(Runtime& rt) {
   WorkAreas& areas = rt.areas();
+  DocumentKeys& keys = rt.document_keys();
+  keys.Clear();
+  const uint64_t failures = rt.failures().raised();
   rt.At();
   areas.Select(kCoreArea);
   areas.Use("core");
@@ -137,6 +140,10 @@ void RunDocumentPass(Runtime& rt) {
   Table* core = areas.NeedIn(kCoreArea, "DBAPPEND");
   if (core == nullptr) return;
   DocumentPass(rt, *data, *core).Run();
+  // No stage uses core before the next one's clear-all: closed now, it
+  // stands for the keys noted.
+  areas.Close(kCoreArea);
+  if (keys.noting() && rt.failures().raised() == failures) keys.stamp().Seal(rt, kDocumentFileName);
 }
 
 }  // namespace vellorin

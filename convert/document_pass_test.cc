@@ -18,11 +18,14 @@ const char* const kCharacterFields[] = {"LA", "DT", "PY", "SN", "PU", "BP", "EP"
                                         "PD", "VL", "IS", "UT", "PMID", "RP", "DE", "GA", "DOI"};
 const char* const kNumberFields[] = {"TC", "NREF", "Z9", "U1", "U2"};
 
-// Runs the pass over `lines` with an empty core; returns core, still open.
+// Runs the pass over `lines` with an empty core; returns core, which the
+// pass closes, open again in its work area.
 Table& RunPass(RuntimeFixture& f, const std::vector<Line>& lines) {
   CreateLineTable(f.rt->env(), lines);
   CreateTable(f.rt->env(), "core", CoreSchema(), {});
   RunDocumentPass(*f.rt);
+  EXPECT_EQ(f.rt->areas().At(2), nullptr);
+  EXPECT_TRUE(f.rt->areas().UseIn(2, "core"));
   return *f.rt->areas().At(2);
 }
 

@@ -49,7 +49,10 @@ bool HoldsBeginningOf(std::string_view stored, std::string_view whole) {
 class ListSplit {
  public:
   ListSplit(Runtime& rt, Table& target, const Table& core, const SplitInstance& instance)
-      : rt_(rt), target_(target), source_(instance.source) {
+      : rt_(rt),
+        target_(target),
+        source_(instance.source),
+        lists_(rt.whole_lists().IfStands(rt)) {
     source_field_ = core.NeedField(instance.source);
     target_key_ = target.NeedField("NR");
     item_field_ = target.NeedField(instance.item);
@@ -61,7 +64,8 @@ class ListSplit {
   void Split(const Table& core, std::string_view key) {
     std::string_view list = core.Raw(source_field_);
     // The whole list only where core holds its beginning.
-    const std::string* whole = rt_.whole_lists().Whole(source_, core.RecNo());
+    const std::string* whole =
+        lists_ != nullptr ? lists_->Whole(source_, core.RecNo()) : nullptr;
     if (whole != nullptr && HoldsBeginningOf(list, *whole)) list = *whole;
     if (!Filled(list)) return;
     std::string_view rest = list;
@@ -87,6 +91,7 @@ class ListSplit {
   Runtime& rt_;
   Table& target_;
   std::string_view source_;
+  WholeLists* lists_;  // the multi-line pass's, where they stand for core
   int source_field_ = -1;
   int target_key_ = -1;
   int item_field_ = -1;

@@ -3,19 +3,20 @@
 // for the first document that every pass over the lines begins with, and
 // the rejoining of a line that the pre-processing broke into pieces.
 //
-// When the load's tags describe the table, the tags come from memory, and
-// a line's value is made from the line file the load read, data2.txt,
-// which holds the same lines in a quarter of data.dbf's bytes and is read
-// in large blocks as the walk goes. Where that file is not the one the
-// load read, or cannot be read, a line's record is read from data.dbf
-// when its value is asked for, together with the lines around it that the
-// pass will want, so a pass that looks at the values of a few tags reads
-// a small part of it. Without the tags the walk moves the table record by
-// record.
+// When the load's tags stand for the table (convert/hand_overs.h), the
+// tags come from memory, and a line's value is made from the line file the
+// load read, data2.txt, which holds the same lines in a quarter of
+// data.dbf's bytes and is read in large blocks as the walk goes. Where
+// that file no longer stands for what the load read, or cannot be read, a
+// line's record is read from data.dbf when its value is asked for,
+// together with the lines around it that the pass will want, so a pass
+// that looks at the values of a few tags reads a small part of it. Without
+// the tags the walk moves the table record by record.
 #ifndef VELLORIN_CONVERT_LINE_CURSOR_H_
 #define VELLORIN_CONVERT_LINE_CURSOR_H_
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -38,14 +39,10 @@ namespace vellorin {
 // (stepping back one line at most).
 class LineFileReader {
  public:
-  // Null when the file cannot be opened or is not `size` bytes long.
-  static std::unique_ptr<LineFileReader> Open(FileSystem& fs, uint64_t size) {
+  // Null when the file cannot be opened.
+  static std::unique_ptr<LineFileReader> Open(FileSystem& fs) {
     std::unique_ptr<File> file;
-    uint64_t have = 0;
-    if (fs.Open(kLineFileName, false, false, &file) != 0 || file->Size(&have) != 0 ||
-        have != size) {
-      return nullptr;
-    }
+    if (fs.Open(kLineFileName, false, false, &file) != 0) return nullptr;
     return std::unique_ptr<LineFileReader>(new LineFileReader(std::move(file)));
   }
 
@@ -87,12 +84,13 @@ class LineCursor {
         data_(data),
         value_(data.NeedField("DATA")),
         tag_(data.NeedField("FIELDN")),
-        tags_(rt.line_tags().Describe(data.RecCount()) ? &rt.line_tags() : nullptr),
+        tags_(rt.line_tags().table_stamp().Holds(rt) ? &rt.line_tags() : nullptr),
         count_(data.RecCount()),
         recno_(data.RecNo()) {
     for (std::string_view w : wanted) wanted_.push_back(TagCode(w));
     if (tags_ == nullptr) return;
-    lines_ = LineFileReader::Open(rt.env().fs, tags_->LineFileSize());
+    assert(tags_->Count() == count_);
+    if (tags_->line_file_stamp().Holds(rt)) lines_ = LineFileReader::Open(rt.env().fs);
     for (int64_t r = 1; lines_ != nullptr && r < recno_ && r <= count_; ++r) {
       offset_ += tags_->LineLength(r) + LineTags::kLineEnd;
     }
@@ -238,7 +236,7 @@ class LineCursor {
   Table& data_;
   int value_;
   int tag_;
-  const LineTags* tags_;  // null when they do not describe the table
+  const LineTags* tags_;  // null when they do not stand for the table
   std::vector<uint32_t> wanted_;  // the codes of the tags the pass reads
   int64_t count_;
   int64_t recno_;  // the current line, when the tags are used

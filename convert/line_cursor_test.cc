@@ -1,9 +1,9 @@
 // The walks over the line table take the lines' values from the line file
-// when the load's tags describe the table and the file is the one the
+// when the load's tags stand for the table and the file is the one the
 // load read, from the lines of data.dbf that the pass wants when only the
-// tags hold, and from every record otherwise; and the document keys from
-// the document pass's notes, or from core: every way must give the same
-// tables, byte for byte.
+// tags hold, and from every record when the hand-overs are declined; and
+// the document keys from the document pass's notes, or from core: every
+// way must give the same tables, byte for byte.
 #include "convert/line_cursor.h"
 
 #include <gtest/gtest.h>
@@ -48,8 +48,8 @@ std::string ExportWithLongGroups() {
 enum class Source {
   kLineFile,      // data2.txt
   kLineFileLost,  // data2.txt until its reads fail, then data.dbf
-  kOtherFile,     // data.dbf: data2.txt is no longer the file the load read
-  kEveryRecord,   // data.dbf record by record: no tags, and core for its keys
+  kOtherFile,     // data.dbf: data2.txt was written again after the load
+  kEveryRecord,   // data.dbf record by record, core for its keys: declined
 };
 
 // The tables of the four passes over the line table, as the conversion
@@ -61,16 +61,18 @@ std::vector<std::string> PassTables(const std::string& export_text, Source sourc
   PreprocessData(rt);
   Generate(rt);
   LoadLineTable(rt);
-  EXPECT_TRUE(rt.line_tags().Describe(rt.areas().At(1)->RecCount()));
+  EXPECT_TRUE(rt.line_tags().table_stamp().Holds(rt));
   switch (source) {
     case Source::kLineFile: break;
     case Source::kLineFileLost: f.fs.FailReads("data2.txt"); break;
-    case Source::kOtherFile: f.dir.Write("data2.txt", f.dir.Read("data2.txt") + "\r\n"); break;
-    case Source::kEveryRecord: rt.line_tags().Clear(); break;
+    case Source::kOtherFile:
+      WriteThrough(rt.fs(), "data2.txt", f.dir.Read("data2.txt") + "\r\n");
+      EXPECT_FALSE(rt.line_tags().line_file_stamp().Holds(rt));
+      break;
+    case Source::kEveryRecord: rt.DeclineHandOvers(); break;
   }
   rt.ClearAll();
   RunDocumentPass(rt);
-  if (source == Source::kEveryRecord) rt.document_keys().Clear();
   rt.ClearMemory();
   rt.ClearAll();
   RunMultiLinePass(rt);

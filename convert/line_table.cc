@@ -144,14 +144,12 @@ std::unique_ptr<File> OpenLineFile(Runtime& rt) {
   return file;
 }
 
-// Returns whether the lines appended are those of the file that the
-// pre-processing wrote and noted, every one of them.
+// Returns whether every line of the file was appended.
 bool AppendSplitLines(Runtime& rt, Table& data, size_t read_block) {
   std::unique_ptr<File> file = OpenLineFile(rt);
   if (file == nullptr) return false;
   uint64_t length = 0;
   const uint64_t size = AppendTextSize(rt.areas().env(), *file, kLineFile, &length);
-  const bool noted = rt.line_tags().KnowsLineFile(length);
   LineLoader lines(rt, data);
   std::vector<char> block(std::max<size_t>(read_block, 1));
   uint64_t at = 0;
@@ -166,7 +164,7 @@ bool AppendSplitLines(Runtime& rt, Table& data, size_t read_block) {
     at += got;
   }
   lines.Finish();
-  return noted && at == size;
+  return at == size;
 }
 
 // The three steps one after the other, for a line table of another layout.
@@ -201,17 +199,25 @@ void LoadLineTable(Runtime& rt, size_t read_block) {
   rt.At();
   rt.areas().Use("data");
   Table* data = rt.Need("__DBSDF");
-  rt.line_tags().Clear();
+  LineTags& tags = rt.line_tags();
+  tags.Clear();
   if (data == nullptr) return;
-  if (HasLineTableLayout(*data)) {
-    // The tags describe the table only when the load made all of it, and
-    // the breaks only when it read the file the pre-processing noted.
-    const bool from_empty = data->RecCount() == 0;
-    if (AppendSplitLines(rt, *data, read_block) && from_empty) rt.line_tags().SetComplete();
-  } else {
+  if (!HasLineTableLayout(*data)) {
     AppendThenSplit(rt, *data);
+    data->GoTop();
+    return;
   }
-  data->GoTop();
+  // The tags and breaks stand for the table only when the load made all
+  // of it, from the file whose breaks the pre-processing noted, and the
+  // table is closed: no stage reads it before the next one's clear-all.
+  const uint64_t failures = rt.failures().raised();
+  const bool noted = tags.line_file_stamp().Holds(rt);
+  const bool from_empty = data->RecCount() == 0;
+  const bool whole = AppendSplitLines(rt, *data, read_block);
+  rt.areas().Close(1);
+  if (noted && from_empty && whole && rt.failures().raised() == failures) {
+    tags.table_stamp().Seal(rt, kLineTableFileName);
+  }
 }
 
 }  // namespace vellorin

@@ -53,10 +53,11 @@ TEST(LineTableTest, WorkedExampleGivesFourRecords) {
   f.rt->areas().Create("data", kLineTable, false);
   LoadLineTable(*f.rt);
 
-  Table* t = f.rt->areas().At(1);
-  ASSERT_NE(t, nullptr);
+  // The load closes the table it made whole.
   EXPECT_EQ(f.rt->areas().CurrentArea(), 1);
-  EXPECT_EQ(t->RecNo(), 1);
+  EXPECT_EQ(f.rt->areas().At(1), nullptr);
+  std::unique_ptr<Table> t = Table::Open(f.rt->env(), "data");
+  ASSERT_NE(t, nullptr);
   ASSERT_EQ(t->RecCount(), 4);
   const std::string pieces[4][2] = {{"PT ", "J"},
                                     {"TI ", std::string(191, 'x') + "|||"},
@@ -104,15 +105,16 @@ TEST(LineTableTest, EmptyExportGivesAnEmptyLineTable) {
   f.rt->areas().Create("data", kLineTable, false);
   LoadLineTable(*f.rt);  // no key is typed: a failure would answer Quit
   EXPECT_EQ(f.dir.Read("data2.txt"), "");
-  Table* t = f.rt->areas().At(1);
+  std::unique_ptr<Table> t = Table::Open(f.rt->env(), "data");
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->RecCount(), 0);
   EXPECT_TRUE(t->Eof());
-  EXPECT_TRUE(f.rt->line_tags().Describe(0));
+  EXPECT_TRUE(f.rt->line_tags().table_stamp().Holds(*f.rt));
 }
 
 // Which lines the pre-processing broke is known for the line file it
-// wrote, and for no other file of that name.
+// wrote, and for no other file of that name: not one written after it,
+// nor one left from before.
 TEST(LineTableTest, BreaksAreKnownForTheLineFileThePreprocessingWrote) {
   enum class After { kNothing, kRewrite, kCut };
   static const struct {
@@ -141,12 +143,14 @@ TEST(LineTableTest, BreaksAreKnownForTheLineFileThePreprocessingWrote) {
     }
     if (c.preprocess) PreprocessData(*f.rt);
     f.fs.Release("data2.txt");
-    if (c.after == After::kRewrite) f.dir.Write("data2.txt", other + "ER\r\n");
-    if (c.after == After::kCut) f.dir.Write("data2.txt", f.dir.Read("data2.txt").substr(0, 250));
+    if (c.after == After::kRewrite) WriteThrough(f.rt->fs(), "data2.txt", other + "ER\r\n");
+    if (c.after == After::kCut) {
+      WriteThrough(f.rt->fs(), "data2.txt", f.dir.Read("data2.txt").substr(0, 250));
+    }
     f.rt->areas().Create("data", kLineTable, false);
     LoadLineTable(*f.rt);
     const LineTags& tags = f.rt->line_tags();
-    ASSERT_EQ(tags.Describe(f.rt->areas().At(1)->RecCount()), c.known) << c.name;
+    ASSERT_EQ(tags.table_stamp().Holds(*f.rt), c.known) << c.name;
     for (int64_t r = 1; c.known && r <= 4; ++r) EXPECT_EQ(tags.Broken(r), r == 2) << c.name << r;
   }
 }
@@ -163,8 +167,9 @@ TEST(LineTableTest, MissingLineFileGoesToTheFailureHandler) {
   f.keys.Type("d");  // Default: nothing is appended
   LoadLineTable(*f.rt);
   EXPECT_EQ(f.keys.pending(), 0u);
-  ASSERT_NE(f.rt->areas().At(1), nullptr);
-  EXPECT_EQ(f.rt->areas().At(1)->RecCount(), 0);
+  std::unique_ptr<Table> t = Table::Open(f.rt->env(), "data");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->RecCount(), 0);
 
   RuntimeFixture g;
   g.rt->areas().Create("data", kLineTable, false);

@@ -5,15 +5,18 @@
 //
 // With each tag goes the length of its line in data2.txt, the file the
 // load read: a record of data.dbf is made from its line alone, so a pass
-// can read the lines from that file, a quarter of data.dbf's size, where
-// it is the file the load read.
+// can read the lines from that file, a quarter of data.dbf's size.
 //
 // With them goes one bit per line: whether the pre-processing broke the
 // line there, ending it with the split marker. Only the pre-processing
 // knows that; in data.dbf a break looks like an export whose own text ends
 // a line with "|||". It notes each line of data2.txt as it writes it, and
 // the load, which reads that file back one record per line, takes the
-// notes for its records when data2.txt is still the file they describe.
+// notes for its records.
+//
+// Two stamps say when these stand for their files (convert/hand_overs.h):
+// the line file's, sealed by the pre-processing on data2.txt, and the line
+// table's, sealed by the load on data.dbf.
 #ifndef VELLORIN_CONVERT_LINE_TAGS_H_
 #define VELLORIN_CONVERT_LINE_TAGS_H_
 
@@ -29,10 +32,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "convert/hand_overs.h"
+
 namespace vellorin {
 
 // The line file the pre-processing writes and the load reads.
 inline constexpr const char* kLineFileName = "data2.txt";
+// The line table the load writes and the passes read.
+inline constexpr const char* kLineTableFileName = "data.dbf";
 // The line table's DATA field: a line from its fourth byte to its 210th.
 inline constexpr size_t kLineValueWidth = 210;
 inline constexpr size_t kLineTagWidth = 3;
@@ -95,11 +102,12 @@ class LineTags {
   // --- the pre-processing, as it writes data2.txt ---
 
   // data2.txt is being written anew: nothing is known of it until it is
-  // finished.
+  // finished, and the line table's records have other breaks.
   void StartLineFile() {
     broken_.clear();
     unbroken_run_ = 0;
-    line_file_known_ = false;
+    line_file_.Void();
+    table_.Void();
   }
   // `lines` more lines ended where the export's lines end.
   void AddWholeLines(size_t lines) { unbroken_run_ += lines; }
@@ -109,12 +117,9 @@ class LineTags {
     unbroken_run_ = 0;
     broken_.push_back(true);
   }
-  // data2.txt is written, `size` bytes; its lines are as noted. Not called
-  // when it could not be made.
-  void FinishLineFile(uint64_t size) {
-    line_file_size_ = size;
-    line_file_known_ = true;
-  }
+  // Sealed once data2.txt is written whole and closed, lines as noted.
+  HandOverStamp& line_file_stamp() { return line_file_; }
+  const HandOverStamp& line_file_stamp() const { return line_file_; }
 
   // --- the load ---
 
@@ -124,7 +129,7 @@ class LineTags {
     tags_ = std::string();
     lengths_ = std::vector<uint8_t>();
     long_lengths_.clear();
-    complete_ = false;
+    table_.Void();
   }
   // The next line's tag, and its length in the line file without the
   // CR LF that ends it.
@@ -139,20 +144,15 @@ class LineTags {
       lengths_.push_back(static_cast<uint8_t>(length));
     }
   }
-  // Whether the notes of the pre-processing describe a line file of `size`
-  // bytes: one it wrote whole, and not one left from before.
-  bool KnowsLineFile(uint64_t size) const { return line_file_known_ && line_file_size_ == size; }
-  // The load has written every record whose tag was added, one per line
-  // of the file the pre-processing noted.
-  void SetComplete() { complete_ = true; }
+  // Sealed once data.dbf is closed, when it holds a record for each tag
+  // added, one per line of the line file noted above, and nothing more.
+  HandOverStamp& table_stamp() { return table_; }
+  const HandOverStamp& table_stamp() const { return table_; }
 
   // --- the passes ---
 
-  // True when the tags and the breaks describe a line table of `records`
-  // records.
-  bool Describe(int64_t records) const {
-    return complete_ && tags_.size() == static_cast<size_t>(records) * kWidth;
-  }
+  // The tags added.
+  int64_t Count() const { return static_cast<int64_t>(tags_.size() / kWidth); }
   // The tag of record `recno` (from 1; at most the record count).
   std::string_view At(int64_t recno) const {
     return std::string_view(tags_).substr(static_cast<size_t>(recno - 1) * kWidth, kWidth);
@@ -170,8 +170,6 @@ class LineTags {
     return lengths_[line] == kLongLine ? long_lengths_.at(line) : uint64_t{lengths_[line]};
   }
   static constexpr uint64_t kLineEnd = 2;  // CR LF
-  // The size of the line file that the load read, as it was written.
-  uint64_t LineFileSize() const { return line_file_size_; }
 
  private:
   static constexpr uint8_t kLongLine = 255;  // the length is in long_lengths_
@@ -179,13 +177,12 @@ class LineTags {
   std::string tags_;
   std::vector<uint8_t> lengths_;  // per line: its length, or kLongLine
   std::unordered_map<size_t, uint64_t> long_lengths_;  // by line from 0
-  bool complete_ = false;
+  HandOverStamp table_;
   // Bit k: line k + 1 of data2.txt was broken. Lines after the last break
   // are whole and have no bit.
   std::vector<bool> broken_;
   size_t unbroken_run_ = 0;  // whole lines since the last bit
-  uint64_t line_file_size_ = 0;
-  bool line_file_known_ = false;
+  HandOverStamp line_file_;
 };
 
 }  // namespace vellorin

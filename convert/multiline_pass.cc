@@ -284,7 +284,11 @@ void IndexFullNames(Runtime& rt) {
 }  // namespace
 
 void RunMultiLinePass(Runtime& rt) {
-  rt.whole_lists().Clear();
+  WholeLists& lists = rt.whole_lists();
+  lists.Clear();
+  // core's other fields and its memo file are written, never a key or a
+  // record: the document keys still stand for it after the pass.
+  StampRenewal keys(rt, rt.document_keys().stamp());
   OpenTables(rt);
   // The walk first searches data for the first document, then reads the
   // key of core's first record.
@@ -293,6 +297,10 @@ void RunMultiLinePass(Runtime& rt) {
   if (core != nullptr) MultiLineWalk(rt, *data, *core).Run();
   IndexFullNames(rt);
   rt.ClearAll();
+  keys.Finish();
+  // Kept whatever failures came: the split takes a list only where core's
+  // field holds its beginning.
+  lists.stamp().Seal(rt, kDocumentFileName);
   rt.ClearMemory();
 }
 

@@ -197,13 +197,12 @@ class BlockWriter {
   char kept_[kBlock];
 };
 
-// Writes what the blocks have settled; returns the count written.
-size_t WriteSettled(PlainFiles& files, int handle, BlockWriter& blocks) {
+// Writes what the blocks have settled.
+void WriteSettled(PlainFiles& files, int handle, BlockWriter& blocks) {
   const std::string_view settled = blocks.Settled();
   // A write of nothing would end the file.
-  const size_t wrote = settled.empty() ? 0 : files.Write(handle, settled);
+  if (!settled.empty()) files.Write(handle, settled);
   blocks.DropSettled();
-  return wrote;
 }
 
 }  // namespace
@@ -220,13 +219,13 @@ void PreprocessData(Runtime& rt) {
   PlainFiles& files = rt.files();
   LineTags& lines = rt.line_tags();
   lines.StartLineFile();
+  const uint64_t failures = rt.failures().raised();
   const int in = files.Open("data.txt");
   files.Erase("data2.txt");
   const int out = files.Create("data2.txt");
   std::string input(kBlock * kBlocksPerRead, ' ');
   BlockWriter blocks(lines);
   BlockSurvey survey;
-  uint64_t written = 0;
   std::string last(kBlock, ' ');
   for (;;) {
     rt.Poll();
@@ -241,7 +240,7 @@ void PreprocessData(Runtime& rt) {
       } else {
         blocks.AddPlain(block, plain_lines);
       }
-      if (blocks.Pending() >= kWriteChunk) written += WriteSettled(files, out, blocks);
+      if (blocks.Pending() >= kWriteChunk) WriteSettled(files, out, blocks);
     }
     if (got < input.size()) {
       // The last block: the bytes that are left, filled up with blanks.
@@ -255,10 +254,13 @@ void PreprocessData(Runtime& rt) {
     }
   }
   blocks.Settle(false);  // nothing follows
-  written += WriteSettled(files, out, blocks);
+  WriteSettled(files, out, blocks);
   files.Close(in);
   files.Close(out);
-  if (out >= 0) lines.FinishLineFile(written);
+  // The breaks noted are those of the file only when every line reached it.
+  if (out >= 0 && rt.failures().raised() == failures) {
+    lines.line_file_stamp().Seal(rt, kLineFileName);
+  }
 }
 
 }  // namespace vellorin

@@ -30,15 +30,23 @@ bool operator==(const Cited& a, const Cited& b) {
          a.author == b.author && a.year == b.year;
 }
 
-// What the pass hands over: each record after its number.
+// What the pass hands over: each record after its number, and the count
+// of records in cr, read anew, when the pass says it is done.
 struct RecordingSink : ReferenceSink {
+  explicit RecordingSink(TableEnv& table_env) : env(table_env) {}
   void Start() override { records.clear(); }
   void Open(const std::vector<FieldDef>&, size_t most) override { expected = most; }
   void Take(int64_t recno, std::string_view record) override {
     records.push_back(std::to_string(recno) + ":" + std::string(record));
   }
+  void Finish() override {
+    std::unique_ptr<Table> cr = Table::Open(env, "cr");
+    at_finish = cr == nullptr ? -1 : cr->RecCount();
+  }
+  TableEnv& env;
   std::vector<std::string> records;
   size_t expected = 0;
+  int64_t at_finish = -1;
 };
 
 // Both passes over `lines`, with one core key per "PT " line; the cr
@@ -49,7 +57,7 @@ std::vector<Cited> Convert(RuntimeFixture& f, const std::vector<Line>& lines) {
   CreateLineTable(f.rt->env(), lines);
   CreateCoreWithKeys(f.rt->env(), documents);
   CreateTable(f.rt->env(), "cr", CrSchema(), {});
-  RecordingSink sink;
+  RecordingSink sink(f.rt->env());
   f.rt->set_reference_sink(&sink);
   RunReferencePass(*f.rt);
   f.rt->set_reference_sink(nullptr);
@@ -68,6 +76,8 @@ std::vector<Cited> Convert(RuntimeFixture& f, const std::vector<Line>& lines) {
   }
   EXPECT_EQ(sink.records, in_file);
   EXPECT_GE(sink.expected, in_file.size());
+  // Told once cr is closed, holding every record.
+  EXPECT_EQ(sink.at_finish, static_cast<int64_t>(in_file.size()));
   return records;
 }
 

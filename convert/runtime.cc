@@ -19,10 +19,10 @@ Runtime::Runtime(Console& console, FileSystem& fs, Clock& clock)
       fs_(fs),
       clock_(clock),
       failures_(console, procedures_),
-      env_{fs, clock, failures_},
+      env_{fs_, clock, failures_},
       areas_(env_),
-      channels_(console, fs, failures_),
-      files_(fs, failures_) {
+      channels_(console, fs_, failures_),
+      files_(fs_, failures_) {
   // The cancel key and the termination signals end the run with the same
   // trace; closing the files after it stays quiet whatever it meets.
   console_.SetCancelHandler([this](int exit_code) {

@@ -1,7 +1,10 @@
 // The runtime of one run: it owns the work areas, the memory variables,
-// the channels, the plain files, the settings, the procedure stack and the
-// failure handler, and holds the console, the file system and the clock.
-// Every procedure and stage takes it first and works on its facilities.
+// the channels, the plain files, the settings, the procedure stack, the
+// failure handler and what stages hand over in memory, and holds the
+// console and the clock. The file system it is given it wraps to count
+// each file's changes, and hands that on to everything it builds, so that
+// every write of the run is counted. Every procedure and stage takes it
+// first and works on its facilities.
 #ifndef VELLORIN_CONVERT_RUNTIME_H_
 #define VELLORIN_CONVERT_RUNTIME_H_
 
@@ -15,11 +18,13 @@
 #include "console/failure_handler.h"
 #include "console/plain_files.h"
 #include "console/procedures.h"
+#include "convert/hand_overs.h"
 #include "convert/line_tags.h"
 #include "convert/text_rules.h"
 #include "convert/document_keys.h"
 #include "convert/variables.h"
 #include "convert/whole_lists.h"
+#include "tables/change_counts.h"
 #include "tables/clock.h"
 #include "tables/file_system.h"
 #include "tables/table.h"
@@ -39,6 +44,9 @@ class ReferenceSink {
   virtual void Open(const std::vector<FieldDef>& fields, size_t expected) = 0;
   // Record `recno` of cr, whole (deletion flag first), as the pass leaves it.
   virtual void Take(int64_t recno, std::string_view record) = 0;
+  // The pass is over and cr closed: it holds what was taken, unless a
+  // failure was raised on the way.
+  virtual void Finish() = 0;
 };
 
 // Hands the memory that the stages freed back to the system instead of
@@ -63,7 +71,12 @@ class Runtime {
   ProcedureStack& procedures() { return procedures_; }
   FileSystem& fs() { return fs_; }
   TableEnv& env() { return env_; }
-  // The tags of the line table as its load wrote them.
+  // The change count of each file, for the stamps of the hand-overs.
+  const ChangeCountingFileSystem& file_changes() const { return fs_; }
+
+  // What stages hand over in memory (convert/hand_overs.h says who makes
+  // each, who takes it, and when it stands for its file).
+  // The breaks of data2.txt's lines, and the tags of the line table.
   LineTags& line_tags() { return line_tags_; }
   // The keys of core's records as the document pass wrote them.
   DocumentKeys& document_keys() { return document_keys_; }
@@ -73,6 +86,10 @@ class Runtime {
   // Where the reference pass hands its records; none unless installed.
   ReferenceSink* reference_sink() const { return reference_sink_; }
   void set_reference_sink(ReferenceSink* sink) { reference_sink_ = sink; }
+  // Whether stages take what earlier ones hand over. Declined, every
+  // stage reads its files: the other road to the same outputs, for tests.
+  bool takes_hand_overs() const { return takes_hand_overs_; }
+  void DeclineHandOvers() { takes_hand_overs_ = false; }
 
   // The decimals setting: 2 at start, 6 from the cosine stage on.
   int decimals() const { return decimals_; }
@@ -138,7 +155,7 @@ class Runtime {
   int CurrentOwner() const { return activations_.empty() ? 0 : activations_.back(); }
 
   Console& console_;
-  FileSystem& fs_;
+  ChangeCountingFileSystem fs_;
   Clock& clock_;
   ProcedureStack procedures_;
   FailureHandler failures_;
@@ -151,6 +168,7 @@ class Runtime {
   DocumentKeys document_keys_;
   WholeLists whole_lists_;
   ReferenceSink* reference_sink_ = nullptr;
+  bool takes_hand_overs_ = true;
   int decimals_ = 2;
   std::vector<int> activations_;
   int next_activation_ = 1;

@@ -3,7 +3,8 @@
 // at its field's width; splitting that would lose the items past the cut
 // and make a record of the cut piece. Only the lists longer than their
 // field are kept (in real exports a few lists in a hundred), so the store
-// stays small.
+// stays small. They stand for core.dbf while their stamp stands
+// (convert/hand_overs.h).
 #ifndef VELLORIN_CONVERT_WHOLE_LISTS_H_
 #define VELLORIN_CONVERT_WHOLE_LISTS_H_
 
@@ -13,12 +14,22 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/hand_overs.h"
+
 namespace vellorin {
 
 class WholeLists {
  public:
   // Forgets every list: core is being filled anew, or has been split.
-  void Clear() { entries_.clear(); }
+  void Clear() {
+    entries_.clear();
+    stamp_.Void();
+  }
+  // Sealed once core is closed after the lists were kept.
+  HandOverStamp& stamp() { return stamp_; }
+  // The lists when they may be taken for core's, else null. The runtime
+  // never declines them: what they hold past core's fields is in no file.
+  WholeLists* IfStands(const Runtime& rt) { return stamp_.Stands(rt) ? this : nullptr; }
 
   // The list in core's field `field` of record `recno` is `text`, whole;
   // it replaces what was kept for that field of that record.
@@ -62,6 +73,7 @@ class WholeLists {
   }
 
   std::vector<Entry> entries_;
+  HandOverStamp stamp_;
 };
 
 }  // namespace vellorin

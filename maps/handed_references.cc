@@ -7,6 +7,7 @@
 namespace vellorin {
 namespace {
 
+constexpr const char* kReferenceFileName = "cr.dbf";
 constexpr std::string_view kJournalCr = "JOURNALCR";
 
 }  // namespace
@@ -19,6 +20,7 @@ HandedReferences::~HandedReferences() {
 
 void HandedReferences::Start() {
   gathered_.reset();
+  stamp_.Void();
   // The groups are built alongside the pass: the memory the passes before
   // it freed goes back first, so that the groups do not stand on top of it.
   ReleaseFreedMemory();
@@ -27,6 +29,10 @@ void HandedReferences::Start() {
 
 void HandedReferences::Open(const std::vector<FieldDef>& fields, size_t expected) {
   gathered_.reset();
+  // The records carry no memo texts.
+  if (std::any_of(fields.begin(), fields.end(), [](const FieldDef& f) { return f.type == 'M'; })) {
+    return;
+  }
   int field = -1;
   for (int f = 0; f < static_cast<int>(fields.size()) && field < 0; ++f) {
     const std::string& name = fields[static_cast<size_t>(f)].name;
@@ -58,9 +64,16 @@ void HandedReferences::Take(int64_t recno, std::string_view record) {
       [g](uint32_t r) { g->changes.push_back({r, false}); });
 }
 
+void HandedReferences::Finish() {
+  if (gathered_ != nullptr && gathered_->in_order && rt_.failures().raised() == failures_) {
+    stamp_.Seal(rt_, kReferenceFileName);
+  }
+}
+
 std::unique_ptr<HandedReferences::Gathered> HandedReferences::Release() {
   std::unique_ptr<Gathered> gathered = std::move(gathered_);
-  if (rt_.failures().raised() != failures_) gathered.reset();
+  if (!stamp_.Holds(rt_)) gathered.reset();
+  stamp_.Void();
   return gathered;
 }
 

@@ -1,7 +1,8 @@
 // The cr records that the reference pass hands over to the journal
 // selection as it writes them: the selection's walk over cr done on them
 // while they are written, so that a selection that is given them need not
-// read cr again, only make the walk's few changes to it.
+// read cr again, only make the walk's few changes to it. They stand for
+// cr.dbf while their stamp holds (convert/hand_overs.h).
 #ifndef VELLORIN_MAPS_HANDED_REFERENCES_H_
 #define VELLORIN_MAPS_HANDED_REFERENCES_H_
 
@@ -31,10 +32,11 @@ class HandedReferences : public ReferenceSink {
   void Start() override;
   void Open(const std::vector<FieldDef>& fields, size_t expected) override;
   void Take(int64_t recno, std::string_view record) override;
+  void Finish() override;
 
   struct Gathered;  // with the selection
-  // What was gathered since the pass began, unless a failure has been
-  // raised since then; let go of here either way.
+  // What the pass gathered, when it may be taken for cr's records; let go
+  // of here either way.
   std::unique_ptr<Gathered> Release();
   // Whether the last selection worked on the handed records, not on cr's.
   bool used() const { return used_; }
@@ -43,6 +45,7 @@ class HandedReferences : public ReferenceSink {
  private:
   Runtime& rt_;
   std::unique_ptr<Gathered> gathered_;
+  HandOverStamp stamp_;
   uint64_t failures_ = 0;  // raised before the pass began
   bool used_ = false;
 };
@@ -55,10 +58,10 @@ struct HandedReferences::Gathered {
         name(SpanOf(table_fields, name_field)),
         groups(table_fields, name_field) {}
 
-  // Whether the records can be what `cr` holds: its fields, its count.
+  // Whether the records are what `cr` holds, as far as its fields and
+  // count tell: always so where the stamp holds.
   bool Describes(const Table& cr) const {
-    if (!in_order || records != cr.RecCount() ||
-        cr.FieldCount() != static_cast<int>(fields.size())) {
+    if (records != cr.RecCount() || cr.FieldCount() != static_cast<int>(fields.size())) {
       return false;
     }
     for (int f = 0; f < cr.FieldCount(); ++f) {

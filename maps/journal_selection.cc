@@ -6,12 +6,13 @@
 // surviving records in a compact form; cr1 and cr2 are then each written
 // once, cr1 already packed, with the bytes the table operations would
 // leave, many records to a write. When the reference pass has handed over
-// the records it wrote, and they are still what cr holds, the walk was
-// done on them as they were written: only its few changes to cr are left
-// to make.
+// the records it wrote, and their stamp holds (convert/hand_overs.h), the
+// walk was done on them as they were written: only its few changes to cr
+// are left to make.
 #include "maps/journal_selection.h"
 
 #include <algorithm>
+#include <cassert>
 #include <functional>
 #include <optional>
 #include <string>
@@ -229,8 +230,7 @@ void BuildNameIndex(Runtime& rt, Table& cr1, const NameGroups& groups,
 }
 
 void SelectCitedJournalsFrom(Runtime& rt, HandedReferences* handed) {
-  // Taken before the selection opens anything: what counts are the
-  // failures between the pass and here.
+  // Taken before the selection writes anything.
   std::unique_ptr<HandedReferences::Gathered> gathered =
       handed != nullptr ? handed->Release() : nullptr;
   if (handed != nullptr) handed->set_used(false);
@@ -249,8 +249,7 @@ void SelectCitedJournalsFrom(Runtime& rt, HandedReferences* handed) {
   const std::vector<FieldDef> fields = cr->Fields();
   const bool has_memo = std::any_of(fields.begin(), fields.end(),
                                     [](const FieldDef& f) { return f.type == 'M'; });
-  // The records handed over carry no memo texts.
-  if (gathered != nullptr && (has_memo || !gathered->Describes(*cr))) gathered.reset();
+  assert(gathered == nullptr || (!has_memo && gathered->Describes(*cr)));
   if (handed != nullptr) handed->set_used(gathered != nullptr);
   std::optional<NameGroups> walked;
   if (gathered != nullptr) {

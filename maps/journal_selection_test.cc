@@ -367,17 +367,21 @@ TEST(JournalSelectionTest, FieldsOfAnyWidthReachTheCopiesWhole) {
 }
 
 // The reference pass's side of the hand-over: cr's records as they stand,
-// one by one, from a pass that begins now and tells `fields`, cr's own
-// unless given.
-void HandOver(Runtime& rt, HandedReferences& handed, std::vector<FieldDef> fields = {}) {
-  std::unique_ptr<Table> cr = Table::Open(rt.env(), "cr");
-  ASSERT_NE(cr, nullptr);
-  handed.Start();
-  handed.Open(fields.empty() ? cr->Fields() : fields, static_cast<size_t>(cr->RecCount()));
-  for (int64_t r = 1; r <= cr->RecCount(); ++r) {
-    cr->GoTo(r);
-    handed.Take(r, cr->Record());
+// one by one, from a pass that begins now, with `during` done while the
+// pass writes; the pass ends once cr is closed.
+void HandOver(Runtime& rt, HandedReferences& handed, const std::function<void()>& during = {}) {
+  {
+    std::unique_ptr<Table> cr = Table::Open(rt.env(), "cr");
+    ASSERT_NE(cr, nullptr);
+    handed.Start();
+    handed.Open(cr->Fields(), static_cast<size_t>(cr->RecCount()));
+    if (during) during();
+    for (int64_t r = 1; r <= cr->RecCount(); ++r) {
+      cr->GoTo(r);
+      handed.Take(r, cr->Record());
+    }
   }
+  handed.Finish();
 }
 
 // Cut names, volume names (one of them cut), names below "A", single
@@ -392,20 +396,15 @@ const std::vector<CitedRef> kHandedRefs =
                                     {"n1", "ONCE   MORE"}} +
     Times("ZEITSCHR KLEIN", 3) + Times("J APPL TEXT STUD", 4);
 
-// One selection on cr made of `refs`, after `hand_over` has run (with cr
-// at that time made of `handed_refs`) and with `handed` given, or on cr
-// alone.
+// One selection on cr made of `refs`, after `hand_over` has run, with
+// `handed` given, or on cr alone.
 void RunSelection(RuntimeFixture& f, const std::vector<CitedRef>& refs, double threshold,
                   HandedReferences* handed = nullptr,
-                  const std::vector<CitedRef>& handed_refs = {},
                   const std::function<void()>& hand_over = nullptr) {
   Runtime::Procedure main(*f.rt, "MAIN");
   WriteCore(*f.rt, {"n1", "n2"});
-  if (hand_over) {
-    WriteCr(*f.rt, handed_refs);
-    hand_over();
-  }
   WriteCr(*f.rt, refs);
+  if (hand_over) hand_over();
   f.rt->Assign("VTHRESH", Number::WithForm(threshold, 10, 1));
   if (handed != nullptr) {
     SelectCitedJournalsWith(*f.rt, *handed);
@@ -420,8 +419,7 @@ TEST(JournalSelectionTest, HandedRecordsLeaveTheFilesOfTheWalk) {
     RuntimeFixture walked, f;
     HandedReferences handed(*f.rt);
     RunSelection(walked, kHandedRefs, threshold);
-    RunSelection(f, kHandedRefs, threshold, &handed, kHandedRefs,
-                 [&] { HandOver(*f.rt, handed); });
+    RunSelection(f, kHandedRefs, threshold, &handed, [&] { HandOver(*f.rt, handed); });
     EXPECT_TRUE(handed.used()) << threshold;
     for (const char* file : {"cr.dbf", "cr1.dbf", "cr2.dbf", "jcr.ntx"}) {
       EXPECT_EQ(f.dir.Read(file), walked.dir.Read(file)) << file << " at " << threshold;
@@ -429,38 +427,59 @@ TEST(JournalSelectionTest, HandedRecordsLeaveTheFilesOfTheWalk) {
   }
 }
 
-// Handed records that may not be what cr holds are left aside, and cr is
-// walked. Those handed here name other journals than cr's, so that using
+// Handed records whose stamp does not hold are left aside, and cr is
+// walked as it stands at the selection. Where cr changed after the hand-
+// over, the records handed name other journals than cr's, so that using
 // them would show.
-TEST(JournalSelectionTest, WalksCrWhenTheHandedRecordsMayNotBeWhatItHolds) {
+TEST(JournalSelectionTest, WalksCrWhenTheHandedRecordsDoNotStandForIt) {
   const std::vector<CitedRef> kOther = Times("OTHER J", static_cast<int>(kHandedRefs.size()));
-  std::vector<FieldDef> renamed = CrFields();
-  renamed.back().name = "DOJ";
+  std::vector<CitedRef> renamed = kHandedRefs;
+  renamed[0].journal = "ANNU REP STAT";
   const struct {
     const char* what;
+    std::vector<CitedRef> handed;  // cr as the pass writes it
     std::function<void(RuntimeFixture&, HandedReferences&)> hand_over;
     std::vector<CitedRef> cr;  // at the selection
   } kCases[] = {
-      {"no pass began", [](RuntimeFixture&, HandedReferences&) {}, kHandedRefs},
-      {"a failure answered Default since",
+      {"no pass began", kHandedRefs, [](RuntimeFixture&, HandedReferences&) {}, kHandedRefs},
+      {"a failure answered Default while the pass wrote", kHandedRefs,
        [](RuntimeFixture& f, HandedReferences& handed) {
-         HandOver(*f.rt, handed);
-         f.keys.Type("d");
-         EXPECT_EQ(Table::Open(f.rt->env(), "absent"), nullptr);
+         HandOver(*f.rt, handed, [&] {
+           f.keys.Type("d");
+           EXPECT_EQ(Table::Open(f.rt->env(), "absent"), nullptr);
+         });
        },
        kHandedRefs},
-      {"cr has a record more",
-       [](RuntimeFixture& f, HandedReferences& handed) { HandOver(*f.rt, handed); },
+      {"cr has a record more", kHandedRefs,
+       [](RuntimeFixture& f, HandedReferences& handed) {
+         HandOver(*f.rt, handed);
+         std::unique_ptr<Table> cr = Table::Open(f.rt->env(), "cr");
+         cr->Append();
+         cr->PutRaw(cr->FieldIndex("NR"), "n1");
+         cr->PutRaw(cr->FieldIndex("CR"), "r" + std::to_string(cr->RecCount()));
+         cr->PutRaw(cr->FieldIndex("JOURNALCR"), "LATE");
+       },
        kHandedRefs + Times("LATE", 1)},
-      {"other fields",
-       [&](RuntimeFixture& f, HandedReferences& handed) { HandOver(*f.rt, handed, renamed); },
+      {"cr written again with as many records", kOther,
+       [](RuntimeFixture& f, HandedReferences& handed) {
+         HandOver(*f.rt, handed);
+         WriteCr(*f.rt, kHandedRefs);
+       },
        kHandedRefs},
+      {"one journal name changed in place", kHandedRefs,
+       [](RuntimeFixture& f, HandedReferences& handed) {
+         HandOver(*f.rt, handed);
+         std::unique_ptr<Table> cr = Table::Open(f.rt->env(), "cr");
+         cr->GoTo(1);
+         cr->PutRaw(cr->FieldIndex("JOURNALCR"), "ANNU REP STAT");
+       },
+       renamed},
   };
   for (const auto& c : kCases) {
     RuntimeFixture walked, f;
     HandedReferences handed(*f.rt);
     RunSelection(walked, c.cr, 0);
-    RunSelection(f, c.cr, 0, &handed, kOther, [&] { c.hand_over(f, handed); });
+    RunSelection(f, c.handed, 0, &handed, [&] { c.hand_over(f, handed); });
     EXPECT_FALSE(handed.used()) << c.what;
     for (const char* file : {"cr.dbf", "cr1.dbf", "cr2.dbf", "jcr.ntx"}) {
       EXPECT_EQ(f.dir.Read(file), walked.dir.Read(file)) << file << ", " << c.what;

@@ -10,7 +10,8 @@
 namespace vellorin {
 
 int RunProgram(Display& display, KeyInput& keys, FileSystem& fs, Clock& clock,
-               const std::function<void(std::string_view)>& write_error) {
+               const std::function<void(std::string_view)>& write_error,
+               const RunSettings& settings) {
   Console console(display, keys);
   int code = 0;
   std::string error_text;
@@ -23,6 +24,7 @@ int RunProgram(Display& display, KeyInput& keys, FileSystem& fs, Clock& clock,
   };
   {
     Runtime rt(console, fs, clock);
+    if (settings.decline_hand_overs) rt.DeclineHandOvers();
     try {
       RunMain(rt);
     } catch (const ProcessExit& exit) {

@@ -21,8 +21,17 @@
 
 namespace vellorin {
 
+// How a run goes about its work, where more than one road leads to the
+// same outputs. The program takes the defaults; tests take the others.
+struct RunSettings {
+  // Every stage reads its files, never what an earlier stage handed over
+  // in memory (convert/hand_overs.h).
+  bool decline_hand_overs = false;
+};
+
 int RunProgram(Display& display, KeyInput& keys, FileSystem& fs, Clock& clock,
-               const std::function<void(std::string_view)>& write_error);
+               const std::function<void(std::string_view)>& write_error,
+               const RunSettings& settings = {});
 
 }  // namespace vellorin
 

@@ -7,11 +7,18 @@
 // memo, index or text file shows here, so work on how the outputs are made
 // (speed, memory) can prove that what they hold is unchanged.
 //
+// Each run is made a second time in this process, with the same keys and
+// the same streams, declining what stages hand over in memory
+// (convert/hand_overs.h): every stage then reads its files, and that road
+// must give the same fingerprints.
+//
 // The date in a table's header (bytes 1-3) is left out of its fingerprint.
 // After a deliberate change of the outputs, record them anew with
 //   VELLORIN_RECORD_FINGERPRINTS=1 build/tests_tests --gtest_filter='OutputFingerprints.*'
 // and say in the commit why they changed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "console/display.h"
+#include "maps/program.h"
 #include "tests/support/fixture.h"
 #include "tests/support/shell.h"
 #include "tests/support/synthetic_export.h"
@@ -87,8 +96,39 @@ int Run(const TempDir& dir, const char* keys) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Runs the export and holds what it leaves against the recorded case, or
-// records it when asked to.
+// The run of Run() in this process, every hand-over declined: the keys
+// from a file (as printf gives them), the screen to /dev/null, the error
+// text into .stderr.
+int RunDeclined(const TempDir& dir, const char* keys) {
+  std::string bytes = keys;
+  for (size_t at = bytes.find("\\r"); at != std::string::npos; at = bytes.find("\\r", at)) {
+    bytes.replace(at, 2, "\r");
+  }
+  TempDir key_dir;
+  key_dir.Write("keys", bytes);
+  const int in = ::open(key_dir.File("keys").c_str(), O_RDONLY);
+  const int out = ::open("/dev/null", O_WRONLY);
+  EXPECT_GE(in, 0);
+  EXPECT_GE(out, 0);
+  std::string error;
+  int code = -1;
+  {
+    std::unique_ptr<Display> display = NewStreamDisplay(out);
+    std::unique_ptr<KeyInput> key_input = NewStreamKeys(in);
+    std::unique_ptr<FileSystem> fs = NewPosixFileSystem(dir.path());
+    SystemClock clock;
+    code = RunProgram(*display, *key_input, *fs, clock,
+                      [&error](std::string_view text) { error.append(text); },
+                      {.decline_hand_overs = true});
+  }
+  ::close(in);
+  ::close(out);
+  dir.Write(".stderr", error);
+  return code;
+}
+
+// Runs the export both ways and holds what each leaves against the
+// recorded case, or records the built program's when asked to.
 void Check(const std::string& name, const std::string& export_bytes, const char* keys) {
   TempDir dir;
   dir.Write("data.txt", export_bytes);
@@ -100,7 +140,12 @@ void Check(const std::string& name, const std::string& export_bytes, const char*
     return;
   }
   ASSERT_TRUE(std::filesystem::exists(file)) << "nothing recorded for " << name;
-  EXPECT_EQ(got, ReadAll(file)) << name;
+  const std::string recorded = ReadAll(file);
+  EXPECT_EQ(got, recorded) << name;
+  TempDir declined;
+  declined.Write("data.txt", export_bytes);
+  EXPECT_EQ(Describe(declined, RunDeclined(declined, keys)), recorded)
+      << name << ", the hand-overs declined";
 }
 
 TEST(OutputFingerprints, BundledSample) {

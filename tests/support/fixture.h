@@ -22,6 +22,14 @@
 
 namespace vellorin {
 
+// Writes a file anew through `fs`, as a stage of the run would: a
+// runtime's file system counts it as a change of the file.
+inline void WriteThrough(FileSystem& fs, const std::string& name, const std::string& bytes) {
+  std::unique_ptr<File> file;
+  ASSERT_EQ(fs.Create(name, false, &file), 0) << name;
+  ASSERT_EQ(file->WriteAt(0, bytes.data(), bytes.size()), 0) << name;
+}
+
 // Everything a runtime stands on, for tests.
 struct RuntimeFixture {
   RuntimeFixture()

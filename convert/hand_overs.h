@@ -1,0 +1,114 @@
+// What one stage hands a later one in memory, and the one rule for when
+// the later stage may take it instead of reading the file it stands for.
+//
+// The rule. Each hand-over stands for one file and carries a stamp:
+// - Its maker seals the stamp once what the hand-over holds is whole and
+//   equal to the file: after the file is closed, and only when no failure
+//   was raised while the file was written (the maker may decide that a
+//   failure does not matter; the list says where). Sealing notes the
+//   file's change count, which counts every write, truncation, creation
+//   and removal of the file through the runtime's file system
+//   (tables/change_counts.h).
+// - Its user takes the hand-over only while the stamp holds: the count is
+//   what was noted, so no stage has touched the file since. Otherwise the
+//   user reads the file, and must make the same of it.
+// - A stage between the two that writes the file but leaves what the
+//   hand-over holds as it was renews the stamp at its end (StampRenewal),
+//   if the stamp held at its start and no failure was raised meanwhile.
+//   Every such stage is named in the list.
+// - The runtime can decline the hand-overs (Runtime::DeclineHandOvers): the
+//   makers still make them, the users never take them, and every stage
+//   reads its files. Tests run whole programs both ways for the same files.
+//
+// The hand-overs, in the order they are made:
+//
+// The lines of data2.txt (LineTags, line_tags.h), stamped on data2.txt:
+//   which lines the pre-processing broke, ending them with the split
+//   marker. Made and sealed by the pre-processing (preprocess.cc). Taken
+//   by the line table load (line_table.cc) for the line table's records,
+//   and, through the load's lengths of the lines, by the passes over the
+//   line table (line_cursor.h), which read the lines' values from this
+//   file a quarter of data.dbf's size.
+// The line table (LineTags), stamped on data.dbf: each record's tag, the
+//   length of its line in data2.txt and the breaks above. Made by the load
+//   and sealed once data.dbf is closed, when the load made the whole table
+//   from empty out of a line file whose stamp held. Taken by the document,
+//   multi-line, address and reference passes (line_cursor.h, and the
+//   reference pass's count of the references to come). Let go after the
+//   reference pass.
+// The document keys (DocumentKeys, document_keys.h), stamped on core.dbf:
+//   the key of each record of core. Made by the document pass from an
+//   empty core and sealed once core is closed. Taken by the address and
+//   reference passes. The multi-line pass between them writes core's other
+//   fields and its memo file, never a key or a record, and renews the
+//   stamp. Let go after the reference pass.
+// The whole lists (WholeLists, whole_lists.h), stamped on core.dbf: the
+//   keyword and category lists longer than core's fields. Made by the
+//   multi-line pass and sealed once core is closed, whatever failures were
+//   raised: the split takes a list only for a record whose field holds the
+//   list's beginning, which a failed write of that record does not leave.
+//   Taken by the keyword split; the address and reference passes between
+//   them only read core. What these lists hold past the fields is in no
+//   file, so the runtime never declines them: reading core instead, the
+//   split makes records of the cut lists.
+// The references (HandedReferences, maps/handed_references.h), stamped on
+//   cr.dbf: cr's records gathered by name group as the journal selection's
+//   walk over cr gathers them, with that walk's changes to cr. Made by the
+//   reference pass through the runtime's reference sink, when one is
+//   installed, and sealed once cr is closed, when every record came in
+//   order and cr has no memo field. Taken by the journal selection. The
+//   keyword split, the self-references, the abstracts, the category
+//   profile and the threshold's return between them do not write cr.
+#ifndef VELLORIN_CONVERT_HAND_OVERS_H_
+#define VELLORIN_CONVERT_HAND_OVERS_H_
+
+#include <cstdint>
+
+namespace vellorin {
+
+class Runtime;
+
+// The stamp of one hand-over: sealed by its maker, asked by its user.
+class HandOverStamp {
+ public:
+  // The maker: what the hand-over holds is whole and equal to `file` (a
+  // name that lives as long as the program), which is closed.
+  void Seal(const Runtime& rt, const char* file);
+  // The hand-over is being made anew, or is let go.
+  void Void() { file_ = nullptr; }
+  // The user: whether it may take the hand-over instead of reading the
+  // file. The runtime takes hand-overs, and the stamp stands.
+  bool Holds(const Runtime& rt) const;
+  // Sealed, and the file unchanged since.
+  bool Stands(const Runtime& rt) const;
+
+ private:
+  friend class StampRenewal;
+
+  const char* file_ = nullptr;  // null until sealed
+  uint64_t changes_ = 0;        // the file's change count at the seal
+};
+
+// The renewal of a stamp by a stage that writes its file but leaves what
+// the hand-over holds as it was: made as the stage begins, finished at its
+// end once the file is closed.
+class StampRenewal {
+ public:
+  StampRenewal(Runtime& rt, HandOverStamp& stamp);
+  StampRenewal(const StampRenewal&) = delete;
+  StampRenewal& operator=(const StampRenewal&) = delete;
+
+  // Renews the stamp when it stood as the stage began and no failure has
+  // been raised since.
+  void Finish();
+
+ private:
+  Runtime& rt_;
+  HandOverStamp& stamp_;
+  bool stood_;
+  uint64_t failures_;  // raised before the stage began
+};
+
+}  // namespace vellorin
+
+#endif  // VELLORIN_CONVERT_HAND_OVERS_H_
