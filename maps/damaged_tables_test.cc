@@ -4,74 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "maps/program.h"
+#include "maps/tables_left_run.h"
 #include "tests/support/end_checks.h"
 #include "tests/support/fixture.h"
 
 namespace vellorin {
 namespace {
 
-const std::string kSample = std::string(VELLORIN_SOURCE_DIR) + "/examples/data.txt";
-
-// Keys given only when the program waits for one; `at_key` runs just
-// before key number `when` (from 0) is given. No keys left: the end of
-// input, which answers an error box with "Quit".
-class KeysWithAction : public KeyInput {
- public:
-  KeysWithAction(std::string keys, size_t when, std::function<void()> at_key)
-      : keys_(std::move(keys)), when_(when), at_key_(std::move(at_key)) {}
-  std::optional<int> Read(bool wait) override {
-    if (!wait) return std::nullopt;
-    if (next_ == when_ && at_key_) std::exchange(at_key_, nullptr)();
-    if (next_ >= keys_.size()) return kKeyEof;
-    return static_cast<unsigned char>(keys_[next_++]);
-  }
-
- private:
-  std::string keys_;
-  size_t next_ = 0;
-  size_t when_;
-  std::function<void()> at_key_;
-};
-
-struct RunEnd {
-  int code = -1;
-  std::string error;
-};
-
 // The sample converted, the threshold 0.1: the tables a later run finds.
 RunEnd Convert(const TempDir& dir) {
-  std::filesystem::copy_file(kSample, dir.File("data.txt"));
-  std::unique_ptr<FileSystem> fs = NewPosixFileSystem(dir.path());
-  FixedClock clock(Date{2026, 12, 12});
-  MemoryDisplay display;
+  std::filesystem::copy_file(kSampleExport, dir.File("data.txt"));
   KeysWithAction keys("k.1kk", 0, nullptr);
-  RunEnd r;
-  r.code = RunProgram(display, keys, *fs, clock, [&](std::string_view t) { r.error += t; });
-  return r;
-}
-
-// A run in which data.txt is there for MAIN and gone when the conversion
-// looks for it; "n" there skips the conversion. By default no key is left
-// for whatever comes after.
-RunEnd RunOnTablesLeft(const TempDir& dir, const std::string& script = "k.1kn") {
-  std::filesystem::copy_file(kSample, dir.File("data.txt"),
-                             std::filesystem::copy_options::overwrite_existing);
-  std::unique_ptr<FileSystem> fs = NewPosixFileSystem(dir.path());
-  FixedClock clock(Date{2026, 12, 12});
-  MemoryDisplay display;
-  // MAIN's introduction, the threshold, the conversion's introduction,
-  // the answer to its question for data.txt.
-  KeysWithAction keys(script, 3, [&] { std::filesystem::remove(dir.File("data.txt")); });
-  RunEnd r;
-  r.code = RunProgram(display, keys, *fs, clock, [&](std::string_view t) { r.error += t; });
-  return r;
+  return RunWithKeys(dir, keys);
 }
 
 // Renames the field `field` of a table file to "XX".

@@ -6,12 +6,12 @@
 
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "maps/journal_test_tables.h"
 #include "maps/program.h"
+#include "maps/tables_left_run.h"
 #include "tests/support/end_checks.h"
 #include "tests/support/fixture.h"
 #include "tests/support/pointer_checks.h"
@@ -19,46 +19,6 @@
 namespace vellorin {
 namespace {
 
-const std::string kSample = std::string(VELLORIN_SOURCE_DIR) + "/examples/data.txt";
-
-// Keys given only when the program waits for one. data.txt goes at the
-// first wait, MAIN's introduction, so the conversion finds it gone. No
-// keys left: the end of input, which answers an error box with "Quit".
-class KeysTakingTheExport : public KeyInput {
- public:
-  KeysTakingTheExport(std::string keys, std::string export_path)
-      : keys_(std::move(keys)), export_path_(std::move(export_path)) {}
-  std::optional<int> Read(bool wait) override {
-    if (!wait) return std::nullopt;
-    std::filesystem::remove(export_path_);
-    if (next_ >= keys_.size()) return kKeyEof;
-    return static_cast<unsigned char>(keys_[next_++]);
-  }
-
- private:
-  std::string keys_;
-  std::string export_path_;
-  size_t next_ = 0;
-};
-
-struct RunEnd {
-  int code = -1;
-  std::string error;
-};
-
-// A run on the tables in dir: MAIN's introduction, the threshold 0.1, the
-// conversion's introduction, "n" for data.txt, a key for the statistics.
-RunEnd RunMapsOn(const TempDir& dir, const std::string& script = "k.1knk") {
-  std::filesystem::copy_file(kSample, dir.File("data.txt"),
-                             std::filesystem::copy_options::overwrite_existing);
-  std::unique_ptr<FileSystem> fs = NewPosixFileSystem(dir.path());
-  FixedClock clock(Date{2026, 12, 12});
-  MemoryDisplay display;
-  KeysTakingTheExport keys(script, dir.File("data.txt"));
-  RunEnd r;
-  r.code = RunProgram(display, keys, *fs, clock, [&](std::string_view t) { r.error += t; });
-  return r;
-}
 
 // The records of a closed table, each whole but for its deletion flag.
 std::vector<std::string> Records(Runtime& rt, const std::string& table) {
@@ -81,7 +41,7 @@ TEST(TablesFromElsewhere, DocumentKeysWiderThanEightKeepTheirRowsApart) {
            {"doc0000002", "BETA"},
            {"doc0000002", "BETA"}},
           10);
-  const RunEnd r = RunMapsOn(f.dir);
+  const RunEnd r = RunOnTablesLeft(f.dir, "k.1knk");
   EXPECT_EQ(r.code, 0) << r.error;
   EXPECT_EQ(r.error, "");
   EXPECT_EQ(Records(*f.rt, "matrix"), (std::vector<std::string>{"     2     1", "     0     2"}));
@@ -131,7 +91,7 @@ TEST(TablesFromElsewhere, AFieldOfNoWidth) {
       bytes[4] = 2;  // the record count
       f.dir.Write(table + ".dbf", bytes + '\x1A');
     }
-    const RunEnd r = RunMapsOn(f.dir, "k.1kn");
+    const RunEnd r = RunOnTablesLeft(f.dir);
     EXPECT_EQ(r.code, 1) << what;
     EXPECT_EQ(Messages(r.error), 1) << what << ": " << r.error;
     EXPECT_EQ(r.error.rfind("\r\nError " + std::string(c.message) + "\r\nCalled from ", 0), 0u)
@@ -158,7 +118,7 @@ TEST(TablesFromElsewhere, AHeaderThatCountsNoRecordsIsMadeTrueByTheSelection) {
   std::string bytes = f.dir.Read("cr.dbf");
   bytes.replace(4, 4, std::string(4, '\0'));
   f.dir.Write("cr.dbf", bytes);
-  const RunEnd r = RunMapsOn(f.dir);
+  const RunEnd r = RunOnTablesLeft(f.dir, "k.1knk");
   EXPECT_EQ(r.code, 0) << r.error;
   EXPECT_EQ(r.error, "");
   EXPECT_EQ(LyingTables(f.dir.path()), std::vector<std::string>{});
@@ -199,7 +159,7 @@ TEST(TablesFromElsewhere, MemoTextsOfCrReachCr1AndCr2) {
       cr->Put(cr->FieldIndex("NOTE"), std::string_view(r.note));
     }
   }
-  const RunEnd r = RunMapsOn(f.dir, "k40\rknk");
+  const RunEnd r = RunOnTablesLeft(f.dir, "k40\rknk");
   EXPECT_EQ(r.code, 0) << r.error;
   EXPECT_EQ(r.error, "");
   EXPECT_EQ(BrokenMemoPointers(f.dir.path()), std::vector<std::string>{});
