@@ -53,13 +53,6 @@ class CategoryLookup {
   std::vector<std::string> keys_;
 };
 
-void AppendStructureRow(Table& s, std::string_view name, int length, std::string_view type) {
-  s.Append();
-  s.Put(s.NeedField("FIELD_NAME"), name);
-  s.Put(s.NeedField("FIELD_LEN"), Number::Whole(length));
-  s.Put(s.NeedField("FIELD_TYPE"), type);
-}
-
 // wc10 with one blank-counted record per category, in list order, and
 // sc.ntx controlling; nullptr when a table could not be made.
 Table* MakeProfileTable(Runtime& rt) {
@@ -70,8 +63,8 @@ Table* MakeProfileTable(Runtime& rt) {
   CreateStructureTable(areas, "temp");
   Table* temp = areas.Need("DBAPPEND");
   if (temp == nullptr) return nullptr;
-  AppendStructureRow(*temp, "sc", kNameWidth, "c");
-  AppendStructureRow(*temp, "number", kCountWidth, "n");
+  AppendStructureRow(*temp, "sc", "c", kNameWidth);
+  AppendStructureRow(*temp, "number", "n", kCountWidth);
   rt.files().Erase("wc10.dbf");
   rt.At();
   CreateFromStructure(areas, "wc10", "temp");

@@ -24,6 +24,10 @@ void Generate(Runtime& rt);
 // another way, the tests and the benchmarks, takes their layout from here.
 std::vector<FieldDef> ConversionFields(std::string_view table);
 
+// cr's field of the cited journal's name: the reference pass fills it, the
+// journal selection groups the references by it.
+inline constexpr std::string_view kJournalCr = "JOURNALCR";
+
 }  // namespace vellorin
 
 #endif  // VELLORIN_CONVERT_GENERATE_H_

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "convert/generate.h"
 #include "convert/line_cursor.h"
 #include "convert/reference_parse.h"
 
@@ -73,7 +74,7 @@ class ReferenceWalk {
         sink_(sink) {
     key_field_ = cr.NeedField("NR");
     cr_field_ = cr.NeedField("CR");
-    journal_field_ = cr.NeedField("JOURNALCR");
+    journal_field_ = cr.NeedField(kJournalCr);
     doi_field_ = cr.NeedField("DOI");
     author_field_ = cr.NeedField("RAU");
     year_field_ = cr.NeedField("RPY");

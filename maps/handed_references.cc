@@ -4,11 +4,12 @@
 
 #include <algorithm>
 
+#include "convert/generate.h"
+
 namespace vellorin {
 namespace {
 
 constexpr const char* kReferenceFileName = "cr.dbf";
-constexpr std::string_view kJournalCr = "JOURNALCR";
 
 }  // namespace
 
@@ -33,15 +34,7 @@ void HandedReferences::Open(const std::vector<FieldDef>& fields, size_t expected
   if (std::any_of(fields.begin(), fields.end(), [](const FieldDef& f) { return f.type == 'M'; })) {
     return;
   }
-  int field = -1;
-  for (int f = 0; f < static_cast<int>(fields.size()) && field < 0; ++f) {
-    const std::string& name = fields[static_cast<size_t>(f)].name;
-    if (name.size() == kJournalCr.size() &&
-        std::equal(name.begin(), name.end(), kJournalCr.begin(),
-                   [](char a, char b) { return AsciiUpper(a) == b; })) {
-      field = f;
-    }
-  }
+  const int field = FieldPosition(fields, kJournalCr);
   if (field < 0) return;
   gathered_ = std::make_unique<Gathered>(fields, field);
   gathered_->groups.Reserve(expected);

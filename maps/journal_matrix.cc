@@ -40,13 +40,6 @@ constexpr const char* kTooManyJournals[] = {
     "",
 };
 
-void AppendStructureRow(Table& s, std::string_view name, std::string_view type, int length) {
-  s.Append();
-  s.Put(s.NeedField("FIELD_NAME"), name);
-  s.Put(s.NeedField("FIELD_TYPE"), type);
-  s.Put(s.NeedField("FIELD_LEN"), Number::Whole(length));
-}
-
 // An empty structure table "temp" in the area, made anew; nullptr when it
 // could not be made, after the append of its first row, its first use,
 // has raised that the area is empty.

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/generate.h"
 #include "maps/name_groups.h"
 #include "maps/reference_store.h"
 
@@ -27,7 +28,6 @@ namespace {
 
 constexpr int kCoreArea = 1;
 constexpr int kReferenceArea = 2;
-constexpr std::string_view kJournalCr = "JOURNALCR";
 constexpr std::string_view kThreshold = "VTHRESH";
 // The survivors go out in writes of about this size.
 constexpr size_t kWriteBytes = 1 << 20;

@@ -86,6 +86,18 @@ FieldSpan SpanOf(const std::vector<FieldDef>& fields, int f) {
   return {offset, static_cast<size_t>(std::max(fields[static_cast<size_t>(f)].width, 0))};
 }
 
+int FieldPosition(const std::vector<FieldDef>& fields, std::string_view name) {
+  for (size_t f = 0; f < fields.size(); ++f) {
+    const std::string& have = fields[f].name;
+    if (have.size() == name.size() &&
+        std::equal(have.begin(), have.end(), name.begin(),
+                   [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); })) {
+      return static_cast<int>(f);
+    }
+  }
+  return -1;
+}
+
 DbfLayout MakeLayout(std::vector<FieldDef> fields) {
   DbfLayout layout;
   layout.fields = std::move(fields);

@@ -48,6 +48,10 @@ struct FieldSpan {
 // The span of field `f` in a record of `fields`, whatever their widths.
 FieldSpan SpanOf(const std::vector<FieldDef>& fields, int f);
 
+// The position of the field named `name` among `fields`, its letter case
+// aside; -1 when there is none.
+int FieldPosition(const std::vector<FieldDef>& fields, std::string_view name);
+
 // The fields of a table with the sizes derived from them.
 struct DbfLayout {
   std::vector<FieldDef> fields;

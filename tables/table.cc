@@ -275,16 +275,7 @@ bool Table::ReadFailed(const std::string& file, int platform) {
                                      true)) == Answer::kRetry;
 }
 
-int Table::FieldIndex(std::string_view name) const {
-  for (int f = 0; f < FieldCount(); ++f) {
-    const std::string& have = layout_.fields[f].name;
-    if (have.size() != name.size()) continue;
-    bool same = true;
-    for (size_t i = 0; same && i < name.size(); ++i) same = AsciiUpper(name[i]) == AsciiUpper(have[i]);
-    if (same) return f;
-  }
-  return -1;
-}
+int Table::FieldIndex(std::string_view name) const { return FieldPosition(layout_.fields, name); }
 
 int Table::NeedField(std::string_view name) const {
   while (true) {

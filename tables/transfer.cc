@@ -45,6 +45,14 @@ bool CreateStructureTable(WorkAreas& areas, std::string name) {
   return areas.Create(std::move(name), StructureFields(), true, "__DBCREATE");
 }
 
+void AppendStructureRow(Table& structure, std::string_view name, std::string_view type,
+                        int width) {
+  structure.Append();
+  structure.Put(structure.NeedField("FIELD_NAME"), name);
+  structure.Put(structure.NeedField("FIELD_TYPE"), type);
+  structure.Put(structure.NeedField("FIELD_LEN"), Number::Whole(width));
+}
+
 bool CreateFromStructure(WorkAreas& areas, std::string name, std::string structure) {
   areas.CloseCurrent();
   if (!areas.UseIn(areas.CurrentArea(), std::move(structure), "__DBCREATE")) return false;

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "tables/work_areas.h"
 
@@ -17,6 +18,11 @@ namespace vellorin {
 // Closes the current area's table, creates an empty structure table and
 // opens it there. True when it is open.
 bool CreateStructureTable(WorkAreas& areas, std::string name);
+
+// Appends to a structure table the row of one field: its name, its type
+// letter ("c", "n") and its width; its decimals stay blank, that is 0.
+void AppendStructureRow(Table& structure, std::string_view name, std::string_view type,
+                        int width);
 
 // Closes the current area's table, reads the structure table (every record
 // in record order, marked ones included), closes it, creates the new table
