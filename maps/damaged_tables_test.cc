@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "maps/program.h"
-#include "maps/tables_left_run.h"
+#include "maps/tables_left_run_test_support.h"
 #include "tests/support/end_checks.h"
 #include "tests/support/fixture.h"
 

@@ -10,7 +10,7 @@
 #include <random>
 
 #include "maps/journal_selection.h"
-#include "maps/journal_test_tables.h"
+#include "maps/journal_tables_test_support.h"
 #include "tables/transfer.h"
 #include "tests/support/fixture.h"
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <random>
 
-#include "maps/journal_test_tables.h"
+#include "maps/journal_tables_test_support.h"
 #include "tables/transfer.h"
 #include "tests/support/fixture.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "maps/journal_test_tables.h"
+#include "maps/journal_tables_test_support.h"
 #include "maps/program.h"
-#include "maps/tables_left_run.h"
+#include "maps/tables_left_run_test_support.h"
 #include "tests/support/end_checks.h"
 #include "tests/support/fixture.h"
 #include "tests/support/pointer_checks.h"

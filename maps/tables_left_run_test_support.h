@@ -1,7 +1,7 @@
 // Test support: whole runs whose conversion is skipped ("n" at its check
 // for data.txt), so the journal maps work on the tables in a folder.
-#ifndef VELLORIN_MAPS_TABLES_LEFT_RUN_H_
-#define VELLORIN_MAPS_TABLES_LEFT_RUN_H_
+#ifndef VELLORIN_MAPS_TABLES_LEFT_RUN_TEST_SUPPORT_H_
+#define VELLORIN_MAPS_TABLES_LEFT_RUN_TEST_SUPPORT_H_
 
 #include <filesystem>
 #include <functional>
@@ -68,4 +68,4 @@ inline RunEnd RunOnTablesLeft(const TempDir& dir, const std::string& script = "k
 
 }  // namespace vellorin
 
-#endif  // VELLORIN_MAPS_TABLES_LEFT_RUN_H_
+#endif  // VELLORIN_MAPS_TABLES_LEFT_RUN_TEST_SUPPORT_H_

@@ -2,8 +2,8 @@
 // conversion's schemas (only the fields the stages read are filled; NR may
 // be made wider or narrower, as another program may make it), and a table
 // read back as one short text per record.
-#ifndef VELLORIN_MAPS_JOURNAL_TEST_TABLES_H_
-#define VELLORIN_MAPS_JOURNAL_TEST_TABLES_H_
+#ifndef VELLORIN_MAPS_JOURNAL_TABLES_TEST_SUPPORT_H_
+#define VELLORIN_MAPS_JOURNAL_TABLES_TEST_SUPPORT_H_
 
 #include <gtest/gtest.h>
 
@@ -82,4 +82,4 @@ inline std::vector<std::string> Column(Runtime& rt, const std::string& table,
 
 }  // namespace vellorin
 
-#endif  // VELLORIN_MAPS_JOURNAL_TEST_TABLES_H_
+#endif  // VELLORIN_MAPS_JOURNAL_TABLES_TEST_SUPPORT_H_
