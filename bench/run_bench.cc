@@ -34,12 +34,9 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "categories/sc09.h"
 #include "console/console.h"
 #include "console/display.h"
-#include "convert/conversion.h"
 #include "convert/runtime.h"
-#include "maps/memory_file.h"
 #include "maps/run_driver.h"
 #include "tables/clock.h"
 #include "tables/table.h"
@@ -66,7 +63,7 @@ bool RunStages(const fsys::path& dir, StageTotals* totals) {
   CountingFileSystem fs(*posix);
   SystemClock clock;
   MemoryDisplay display(24, 80);
-  ScriptedKeys keys("k");  // for the closing statistics screen
+  ScriptedKeys keys("kk");  // the conversion's introduction, the statistics screen
   Console console(display, keys);
   Runtime rt(console, fs, clock);
   std::printf("  %-36s %8s %8s %8s %9s %10s %10s\n", "stage", "wall s", "user s", "sys s",
@@ -74,7 +71,7 @@ bool RunStages(const fsys::path& dir, StageTotals* totals) {
   Stopwatch total;
   bool journal = false;
   // One stage: its line of the table; false when the run ends after it.
-  const auto timed = [&](const Stage& stage) {
+  const StageWalker timed = [&](Runtime&, const Stage& stage) {
     const IoCount before_io = fs.count();
     const CpuTime before = Cpu();
     Stopwatch watch;
@@ -91,30 +88,10 @@ bool RunStages(const fsys::path& dir, StageTotals* totals) {
     if (!go_on) std::printf("  (the run ends here)\n");
     return go_on;
   };
-  const auto walk = [&timed](const StageList& stages) {
-    for (const Stage& stage : stages) {
-      if (!timed(stage)) return false;
-    }
-    return true;
-  };
-  // MAIN's road from the threshold on: the threshold the prompt would
-  // take, kept in temp.mem, the hand-overs, the conversion's stages in
-  // CONVERT, then the maps'.
   bool handed = false;
   try {
-    {
-      Runtime::Procedure main(rt, "MAIN");
-      rt.Assign("VTHRESH", Number::WithForm(0.1, 10, 1));
-      SaveMemory(rt, "temp", "*");
-      MapHandOvers hand_overs(rt);
-      bool go_on = false;
-      {
-        Runtime::Procedure convert(rt, "CONVERT");
-        go_on = walk(ConversionStages(&RunSc09));
-      }
-      if (go_on) walk(JournalMapStages(hand_overs));
-      handed = hand_overs.references.used();
-    }
+    // The program's own road from the threshold on, each stage timed.
+    handed = RunMainAt(rt, 0.1, timed);
     rt.Finish();
   } catch (const ProcessExit& e) {
     std::printf("ended early (%d): %s\n", e.code, e.error_text.c_str());

@@ -131,8 +131,8 @@ void Abstracts(Runtime& rt) {
   rt.ClearAll();
 }
 
-}  // namespace
-
+// The stages that follow the introduction and the check for data.txt, in
+// their order, with the resets between them.
 StageList ConversionStages(void (*category_profile)(Runtime&)) {
   return {
       Step("pre-processing (data2.txt)", Preprocessing),
@@ -154,7 +154,9 @@ StageList ConversionStages(void (*category_profile)(Runtime&)) {
   };
 }
 
-void Convert(Runtime& rt, void (*category_profile)(Runtime&)) {
+}  // namespace
+
+void Convert(Runtime& rt, void (*category_profile)(Runtime&), const StageWalker& walk) {
   Runtime::Procedure proc(rt, "CONVERT");
   rt.ClearAll();
   ShowIntroduction(rt);
@@ -166,7 +168,7 @@ void Convert(Runtime& rt, void (*category_profile)(Runtime&)) {
     RemoveEarlierMapOutputs(rt);
     return;
   }
-  RunStageList(rt, ConversionStages(category_profile));
+  RunStageList(rt, ConversionStages(category_profile), walk);
 }
 
 }  // namespace vellorin

@@ -9,13 +9,9 @@
 namespace vellorin {
 
 // The category profile and document list (SC09) live above the conversion
-// and come in as its last step.
-void Convert(Runtime& rt, void (*category_profile)(Runtime&) = nullptr);
-
-// The stages that follow the introduction and the check for data.txt, in
-// their order, with the resets between them: what Convert runs when it
-// finds data.txt.
-StageList ConversionStages(void (*category_profile)(Runtime&) = nullptr);
+// and come in as its last step. Each stage runs through `walk`.
+void Convert(Runtime& rt, void (*category_profile)(Runtime&) = nullptr,
+             const StageWalker& walk = nullptr);
 
 }  // namespace vellorin
 

@@ -1,6 +1,6 @@
 // A run's stages as data: the conversion and the run driver each give
-// theirs as a list, which the program walks and the benchmark walks the
-// same way, timing each stage.
+// theirs as a list. The program, the benchmark and the tests walk them on
+// one road (maps/run_driver.h), each with what it does around a stage.
 #ifndef VELLORIN_CONVERT_STAGE_LIST_H_
 #define VELLORIN_CONVERT_STAGE_LIST_H_
 
@@ -29,10 +29,16 @@ inline Stage Step(const char* name, void (*run)(Runtime&)) {
           }};
 }
 
+// What a caller does around each stage: it runs the stage (stage.run(rt))
+// with whatever it wants before and after it, the benchmark's timing or a
+// test's change to a file, and gives back what the stage gave. Without
+// one, each stage just runs.
+using StageWalker = std::function<bool(Runtime&, const Stage&)>;
+
 // Runs the stages in their order; false when one of them ended the run.
-inline bool RunStageList(Runtime& rt, const StageList& stages) {
+inline bool RunStageList(Runtime& rt, const StageList& stages, const StageWalker& walk = nullptr) {
   for (const Stage& stage : stages) {
-    if (!stage.run(rt)) return false;
+    if (!(walk ? walk(rt, stage) : stage.run(rt))) return false;
   }
   return true;
 }

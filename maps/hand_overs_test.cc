@@ -13,9 +13,6 @@
 #include <string>
 #include <string_view>
 
-#include "categories/sc09.h"
-#include "convert/conversion.h"
-#include "maps/memory_file.h"
 #include "maps/run_driver.h"
 #include "tests/support/fixture.h"
 #include "tests/support/synthetic_export.h"
@@ -31,39 +28,24 @@ struct Outcome {
   bool handed = false;   // the selection took the references handed over
 };
 
-// A whole run of the export at the threshold 0.1, stage by stage as the
-// program walks them, with `change` made after the stage named `after`.
+// A whole run of the export at the threshold 0.1 on the program's own road,
+// with `change` made after the stage named `after`.
 Outcome RunStages(const std::string& export_text, std::string_view after,
                   const std::function<void(Runtime&)>& change, bool declined) {
   RuntimeFixture f;
   Runtime& rt = *f.rt;
   f.dir.Write("data.txt", export_text);
-  f.keys.Type("k");  // the closing statistics screen
+  f.keys.Type("kk");  // the conversion's introduction, the closing statistics screen
   if (declined) rt.DeclineHandOvers();
   Outcome out;
-  {
-    Runtime::Procedure main(rt, "MAIN");
-    rt.Assign("VTHRESH", Number::WithForm(0.1, 10, 1));
-    SaveMemory(rt, "temp", "*");
-    MapHandOvers hand_overs(rt);
-    const auto walk = [&](const StageList& stages) {
-      for (const Stage& stage : stages) {
-        if (!stage.run(rt)) return false;
-        if (stage.name == after) {
-          change(rt);
-          out.changed = true;
-        }
-      }
-      return true;
-    };
-    bool go_on = false;
-    {
-      Runtime::Procedure convert(rt, "CONVERT");
-      go_on = walk(ConversionStages(&RunSc09));
+  out.handed = RunMainAt(rt, 0.1, [&](Runtime& r, const Stage& stage) {
+    if (!stage.run(r)) return false;
+    if (stage.name == after) {
+      change(r);
+      out.changed = true;
     }
-    if (go_on) walk(JournalMapStages(hand_overs));
-    out.handed = hand_overs.references.used();
-  }
+    return true;
+  });
   rt.Finish();
   for (const auto& e : std::filesystem::directory_iterator(f.dir.path())) {
     const std::string name = e.path().filename().string();

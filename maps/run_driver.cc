@@ -41,6 +41,15 @@ constexpr const char* kThresholdText[] = {
     "",
 };
 
+// What the run hands its journal maps in memory: the records of cr, taken
+// from the reference pass while these live (so made before the
+// conversion), and the cosine's figures for the closing screen.
+struct MapHandOvers {
+  explicit MapHandOvers(Runtime& rt) : references(rt) {}
+  HandedReferences references;
+  CosineStatistics statistics;
+};
+
 void ShowIntroduction(Runtime& rt) {
   rt.ClearScreen();
   for (const char* line : kIntroduction) rt.channels().LineOut(line);
@@ -66,8 +75,10 @@ void TakeThresholdBack(Runtime& rt) {
   RestoreMemory(rt, "temp");
 }
 
-}  // namespace
-
+// The stages after the conversion, on the tables it left (or an earlier
+// run left, where its check was answered "n") and the threshold it kept in
+// temp.mem: from taking the threshold back to the closing statistics. An
+// abort screen ends the run early, after its own key wait and clear-all.
 StageList JournalMapStages(MapHandOvers& hand_overs) {
   return {
       Step("threshold back (temp.mem)", TakeThresholdBack),
@@ -95,11 +106,17 @@ StageList JournalMapStages(MapHandOvers& hand_overs) {
   };
 }
 
+}  // namespace
+
 void RunMain(Runtime& rt) {
   Runtime::Procedure main(rt, "MAIN");
   if (RetryDialogue(rt)) return;
   ShowIntroduction(rt);
   AskThreshold(rt);
+  RunFromThreshold(rt);
+}
+
+bool RunFromThreshold(Runtime& rt, const StageWalker& walk) {
   rt.channels().LineOut("");
   rt.channels().LineOut("      The computer is operating on the files.");
   rt.channels().LineOut("");
@@ -107,8 +124,15 @@ void RunMain(Runtime& rt) {
   SaveMemory(rt, "temp", "*");
   // The reference pass hands its records on to the journal selection.
   MapHandOvers hand_overs(rt);
-  Convert(rt, &RunSc09);
-  RunStageList(rt, JournalMapStages(hand_overs));
+  Convert(rt, &RunSc09, walk);
+  RunStageList(rt, JournalMapStages(hand_overs), walk);
+  return hand_overs.references.used();
+}
+
+bool RunMainAt(Runtime& rt, double threshold, const StageWalker& walk) {
+  Runtime::Procedure main(rt, "MAIN");
+  rt.Assign("VTHRESH", Number::WithForm(threshold, 10, 1));
+  return RunFromThreshold(rt, walk);
 }
 
 }  // namespace vellorin

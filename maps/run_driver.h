@@ -2,11 +2,8 @@
 #ifndef VELLORIN_MAPS_RUN_DRIVER_H_
 #define VELLORIN_MAPS_RUN_DRIVER_H_
 
-#include "convert/retry_dialogue.h"
 #include "convert/runtime.h"
 #include "convert/stage_list.h"
-#include "maps/journal_selection.h"
-#include "maps/similarity.h"
 
 namespace vellorin {
 
@@ -14,20 +11,17 @@ namespace vellorin {
 // it by ProcessExit.
 void RunMain(Runtime& rt);
 
-// What the run hands its journal maps in memory: the records of cr, taken
-// from the reference pass while these live (so made before the
-// conversion), and the cosine's figures for the closing screen.
-struct MapHandOvers {
-  explicit MapHandOvers(Runtime& rt) : references(rt) {}
-  HandedReferences references;
-  CosineStatistics statistics;
-};
+// MAIN's road once the threshold is set (VTHRESH, within MAIN): the
+// working notice, temp.mem, the conversion with its introduction and its
+// check for data.txt, then the journal maps, every stage through `walk`.
+// The program, the benchmark and the tests all take this road, so that
+// what each of them runs is the program's own. True when the journal
+// selection took the references the reference pass handed over.
+bool RunFromThreshold(Runtime& rt, const StageWalker& walk = nullptr);
 
-// The stages after the conversion, on the tables it left (or an earlier
-// run left, where its check was answered "n") and the threshold it kept in
-// temp.mem: from taking the threshold back to the closing statistics. An
-// abort screen ends the run early, after its own key wait and clear-all.
-StageList JournalMapStages(MapHandOvers& hand_overs);
+// MAIN as it runs once its prompts are answered: data.txt there, the
+// introduction seen and `threshold` typed; then RunFromThreshold.
+bool RunMainAt(Runtime& rt, double threshold, const StageWalker& walk = nullptr);
 
 }  // namespace vellorin
 
