@@ -21,16 +21,47 @@ extern "C" void OnEndSignal(int sig) {
   if (end_signal == 0) end_signal = sig;
 }
 
-// Every signal that ends the run as SIGTERM does, in number order.
-constexpr int kEndSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1,   SIGUSR2,
-                               SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF};
+// The end signals with a number of their own, in number order. The
+// real-time signals follow them: their numbers are the C library's to
+// fix, at run time (it keeps the lowest few for itself).
+constexpr int kNumberedEndSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGTERM,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+    SIGXCPU, SIGVTALRM, SIGPROF,
+#if defined(SIGIO)
+    SIGIO,  // SIGPOLL where both are named
+#elif defined(SIGPOLL)
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+
+template <typename Visit>
+void ForEachEndSignal(Visit visit) {
+  for (int sig : kNumberedEndSignals) visit(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) visit(sig);
+}
+
+// Whoever started the program asked it not to be ended by `sig`: nohup
+// ignores SIGHUP, a shell without job control ignores SIGINT and SIGQUIT
+// in the commands it starts in the background.
+bool IgnoredAtStart(int sig) {
+  struct sigaction now {};
+  return sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
+}
 
 void Install(int sig, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_flags = handler == SIG_IGN ? 0 : SA_RESTART;
   action.sa_mask = EndSignals();  // one handler at a time
-  sigaction(sig, &action, nullptr);
+  // Reports nothing: every signal here is one the system has, and the
+  // handler of one that could not be set would never run anyway.
+  (void)sigaction(sig, &action, nullptr);
 }
 
 }  // namespace
@@ -38,7 +69,9 @@ void Install(int sig, void (*handler)(int)) {
 void InstallSignalHandlers() {
   Install(SIGPIPE, SIG_IGN);
   Install(SIGXFSZ, SIG_IGN);
-  for (int sig : kEndSignals) Install(sig, OnEndSignal);
+  ForEachEndSignal([](int sig) {
+    if (!IgnoredAtStart(sig)) Install(sig, OnEndSignal);
+  });
 }
 
 int EndSignal() { return end_signal; }
@@ -48,7 +81,7 @@ bool HungUp() { return hung_up != 0; }
 sigset_t EndSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (int sig : kEndSignals) sigaddset(&set, sig);
+  ForEachEndSignal([&set](int sig) { sigaddset(&set, sig); });
   return set;
 }
 

@@ -63,13 +63,13 @@ class Console {
   // Looks at the keyboard without waiting: pending keys go to the buffer
   // (at most 49; further keys are lost), the cancel key cancels, and the
   // run ends the same way once something outside it has begun the end:
-  // a break (SIGINT), a termination signal (SIGTERM, SIGHUP), or an
-  // output that cannot be written (its reader gone), whichever came
-  // first. Called often while the stages work; cheap when called in a
-  // tight loop.
+  // a break (SIGINT), another end signal (SIGTERM, SIGHUP and the rest
+  // that break_key.h lists), or an output that cannot be written (its
+  // reader gone), whichever came first. Called often while the stages
+  // work; cheap when called in a tight loop.
   void Poll();
   // The handler gets the exit code of the run: 0 for the cancel key and a
-  // break, 128 plus the signal's number for a termination signal, 128 plus
+  // break, 128 plus the signal's number for another end signal, 128 plus
   // SIGPIPE's for an output whose reader has gone, 1 for an output that
   // fails otherwise.
   void SetCancelHandler(std::function<void(int exit_code)> handler) {

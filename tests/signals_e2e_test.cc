@@ -73,8 +73,10 @@ bool WaitForSize(const std::string& file, uintmax_t bytes) {
 // Every other signal whose default would end the process, without a fault
 // of its own, ends the run as SIGTERM does: the run exits by itself with
 // 128 plus the signal's number, writes its message, and closes every table
-// with a header that counts its records. Here too the signal comes once
-// the document pass has written 2 MB of core.dbf.
+// with a header that counts its records. A power-supply daemon's SIGPWR and
+// the real-time signals, whose numbers the C library fixes at run time,
+// are such signals too. Here too the signal comes once the document pass
+// has written 2 MB of core.dbf.
 TEST(SignalsThroughPipe, EveryEndSignalEndsTheRunAsTerminationDoes) {
   TempDir source;
   source.Write("data.txt", SyntheticExport({.records = 5000, .seed = 3}));
@@ -85,7 +87,8 @@ TEST(SignalsThroughPipe, EveryEndSignalEndsTheRunAsTerminationDoes) {
   } kSignals[] = {
       {"QUIT", SIGQUIT, 131},  {"USR1", SIGUSR1, 138},     {"USR2", SIGUSR2, 140},
       {"ALRM", SIGALRM, 142},  {"XCPU", SIGXCPU, 152},     {"VTALRM", SIGVTALRM, 154},
-      {"PROF", SIGPROF, 155},
+      {"PROF", SIGPROF, 155},  {"PWR", SIGPWR, 158},
+      {"RTMIN", SIGRTMIN, 128 + SIGRTMIN},                 {"RTMAX", SIGRTMAX, 128 + SIGRTMAX},
   };
   for (const auto& s : kSignals) {
     TempDir dir;
@@ -102,6 +105,34 @@ TEST(SignalsThroughPipe, EveryEndSignalEndsTheRunAsTerminationDoes) {
     EXPECT_EQ(error.substr(0, 16), "\r\nCancelled at: ") << s.name << ": " << error;
     EXPECT_EQ(LyingTables(dir.path()), std::vector<std::string>{}) << s.name;
     EXPECT_GT(ReadDbfCounts(dir.File("core.dbf")).header_count, 0u) << s.name;
+  }
+}
+
+// A signal that was ignored when the program started stays ignored, as
+// nohup (SIGHUP) and a shell's background command (SIGINT and SIGQUIT)
+// expect: sent while the statistics screen waits for its key, it changes
+// nothing, and the key then ends the run as it always does.
+TEST(SignalsThroughPipe, ASignalIgnoredAtStartUpStaysIgnored) {
+  const struct {
+    const char* name;
+    int sig;
+  } kSignals[] = {{"HUP", SIGHUP}, {"INT", SIGINT}, {"QUIT", SIGQUIT}};
+  for (const auto& s : kSignals) {
+    TempDir dir;
+    std::filesystem::copy_file(std::string(VELLORIN_SOURCE_DIR) + "/examples/data.txt",
+                               dir.File("data.txt"));
+    PipedRun program(dir.path(), "k.1k", {.read_output = true, .ignored_signals = {s.sig}});
+    ASSERT_TRUE(program.ReadOutputUntil("Pearson's r = 0 for")) << s.name;
+    program.Signal(s.sig);
+    ASSERT_TRUE(program.WaitDelivered(s.sig)) << s.name;
+    program.Type("d");
+    const int end = program.WaitAtMost(std::chrono::seconds(60));
+    EXPECT_TRUE(WIFEXITED(end)) << s.name << ": killed by signal " << WTERMSIG(end);
+    if (WIFEXITED(end)) {
+      EXPECT_EQ(WEXITSTATUS(end), 0) << s.name;
+    }
+    EXPECT_EQ(dir.Read(".stderr"), "") << s.name;
+    EXPECT_EQ(LyingTables(dir.path()), std::vector<std::string>{}) << s.name;
   }
 }
 

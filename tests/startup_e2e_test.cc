@@ -1,7 +1,11 @@
 // The program as a user meets it: in a real terminal of 80 by 24, and
 // driven through a pipe.
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -10,6 +14,7 @@
 
 #include "tests/support/end_checks.h"
 #include "tests/support/fixture.h"
+#include "tests/support/piped_run.h"
 #include "tests/terminal_session.h"
 
 namespace vellorin {
@@ -188,10 +193,14 @@ TEST(StartupThroughPipe, AnOutputThatFailsEndsTheRun) {
 TEST(StartupThroughPipe, InterruptSignalIsTheCancelKey) {
   TempDir dir;
   // Ctrl-C while standard input is a pipe reaches the program as SIGINT.
-  const std::string code = Shell("cd '" + dir.path() + "' && { sleep 2 | '" + kBinary +
-                                 "' >/dev/null 2>.stderr & p=$!; sleep 0.5; kill -INT $p; "
-                                 "wait $p; echo $?; }");
-  EXPECT_EQ(code, "0\n");
+  // Not through a shell's background command: that starts with SIGINT
+  // ignored, and the run keeps it so. The keys never come.
+  PipedRun program(dir.path(), "");
+  ASSERT_TRUE(program.WaitForHandlers());
+  program.Signal(SIGINT);
+  const int end = program.WaitAtMost(std::chrono::seconds(30));
+  ASSERT_TRUE(WIFEXITED(end)) << "killed by signal " << WTERMSIG(end);
+  EXPECT_EQ(WEXITSTATUS(end), 0);
   EXPECT_EQ(dir.Read(".stderr").substr(0, 16), "\r\nCancelled at: ");
   EXPECT_NE(dir.Read(".stderr").find("MAIN ("), std::string::npos);
 }

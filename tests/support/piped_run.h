@@ -26,12 +26,16 @@ namespace vellorin {
 // reads and may fill or close; its standard error to .stderr, through a
 // pipe that the test may fill before it drains it, or where the standard
 // output goes (2>&1). A file size limit (RLIMIT_FSIZE, in bytes) is set
-// for the program when one is given.
+// for the program when one is given. It starts with the signals named
+// ignored, as nohup or a shell's background command starts it, and with
+// every other signal at its default and let in, whatever the test's own
+// process inherited.
 struct PipedStreams {
   bool read_output = false;
   bool error_through_pipe = false;
   bool error_to_output = false;
   rlim_t file_size_limit = 0;
+  std::vector<int> ignored_signals = {};
 };
 
 // The built program running in `dir`, its keys through a pipe that stays
@@ -59,6 +63,7 @@ class PipedRun {
         const rlimit limit{streams.file_size_limit, streams.file_size_limit};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
       }
+      StartSignalsAsAsked(streams.ignored_signals);
       ::dup2(in[0], 0);
       ::dup2(screen, 1);
       ::dup2(streams.error_to_output ? screen : error, 2);
@@ -195,6 +200,18 @@ class PipedRun {
   void Kill() {
     ::kill(pid_, SIGKILL);
     Wait();
+  }
+
+  // In the child, before the program is started: a handler does not
+  // outlive exec, an ignored signal and the mask do.
+  static void StartSignalsAsAsked(const std::vector<int>& ignored) {
+    for (int sig = 1; sig < NSIG; ++sig) {
+      if (sig != SIGKILL && sig != SIGSTOP) ::signal(sig, SIG_DFL);
+    }
+    for (int sig : ignored) ::signal(sig, SIG_IGN);
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
   }
 
   // Writes to a pipe through a non-blocking write end until it is full.
