@@ -316,5 +316,77 @@ TEST_F(MemoReadFailureTest, EachMemoReadIsTheReadFailureOfItsMemoFile) {
   }
 }
 
+// A memo file that ends before a text's end mark: cut short inside the
+// text, cut at its first block, or a reference past the file's end. The
+// text is never what happens to be left of it: each is the read failure
+// of the memo file, "Retry" reads the file as it is then (here made whole
+// again), "Default" reads the text as empty, and "Quit" unwinds from the
+// box.
+TEST_F(MemoReadFailureTest, AMemoFileThatEndsBeforeTheTextIsAReadFailure) {
+  struct Quit {};
+  const std::string whole_memo = Bytes("t.dbt");
+  // Record 3's text starts at block 5.
+  const uint64_t third = 5 * MemoFile::kBlockSize;
+  const struct Case {
+    const char* what;
+    int record;
+    std::function<void()> damage, repair;
+    std::string repaired;  // the text that "Retry" reads
+  } kCases[] = {
+      {"cut inside the text", 3,
+       [&] { WriteBytes("t.dbt", whole_memo.substr(0, third + 300)); },
+       [&] { WriteBytes("t.dbt", whole_memo); }, TextOf(3)},
+      {"cut where the text begins", 3,
+       [&] { WriteBytes("t.dbt", whole_memo.substr(0, third)); },
+       [&] { WriteBytes("t.dbt", whole_memo); }, TextOf(3)},
+      {"a reference past the end", 2,
+       [&] {
+         std::unique_ptr<Table> t = Table::Open(env_, "t");
+         t->GoTo(2);
+         t->PutRaw(1, "        40");
+       },
+       [&] { WriteBytes("t.dbt", whole_memo + std::string(40 * 512 - whole_memo.size(), '\0') +
+                                     "late text\x1A\x1A"); },
+       "late text"},
+  };
+  for (const Case& c : kCases) {
+    for (const Answer answer : {Answer::kRetry, Answer::kDefault}) {
+      for (const bool quit : {false, true}) {
+        if (quit && answer == Answer::kRetry) continue;
+        const std::string what = std::string(c.what) + (quit      ? ", Quit"
+                                                         : answer == Answer::kRetry ? ", Retry"
+                                                                                    : ", Default");
+        SetUp();
+        c.damage();
+        std::unique_ptr<Table> t = Open();
+        t->GoTo(c.record);
+        sink_.script = {answer};
+        sink_.on_raise = [&](const Failure&) {
+          if (quit) throw Quit{};
+          if (answer == Answer::kRetry) c.repair();
+        };
+        std::string text = "(unwound)";
+        try {
+          text = t->Text(1);
+        } catch (const Quit&) {
+        }
+        sink_.on_raise = nullptr;
+        EXPECT_EQ(text, quit                        ? "(unwound)"
+                        : answer == Answer::kRetry ? c.repaired
+                                                   : "")
+            << what;
+        EXPECT_EQ(sink_.raised.size(), 1u) << what;
+        if (sink_.raised.empty()) continue;
+        const Failure& f = sink_.raised[0];
+        EXPECT_EQ(f.code, 1010) << what;
+        EXPECT_EQ(f.generic_code, kReadError) << what;
+        EXPECT_EQ(f.file_name, "t.dbt") << what;
+        EXPECT_EQ(f.platform_code, EIO) << what;
+        EXPECT_TRUE(f.can_retry && f.can_default) << what;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vellorin
