@@ -64,6 +64,42 @@ TEST_F(TableFailureTest, MissingMemoFileAndDamagedHeader) {
   EXPECT_TRUE(sink_.raised[0].can_default);
 }
 
+// A memo field of a width other than 10, as another program may write it
+// (with its memo file beside it): the table is damaged, as one with a
+// character field of no width is. Ten wide, it opens and reads.
+TEST_F(TableFailureTest, AMemoFieldThatIsNotTenWideIsADamagedTable) {
+  for (const int width : {0, 4, 8, 11, 10}) {
+    const std::string what = "width " + std::to_string(width);
+    sink_.raised.clear();
+    // Made with a character field in its place, which Create keeps at the
+    // width given, then made a memo field.
+    ASSERT_TRUE(Table::Create(env_, "w", {{"K", 'C', 2}, {"NOTE", 'C', width == 0 ? 1 : width}}));
+    std::string bytes = Bytes("w.dbf");
+    bytes[0] = static_cast<char>(kVersionMemo);
+    bytes[32 + 32 + 11] = 'M';
+    bytes[32 + 32 + 16] = static_cast<char>(width);
+    PutU16(&bytes[10], static_cast<uint32_t>(1 + 2 + width));
+    const std::string note = width >= 1 ? std::string(static_cast<size_t>(width) - 1, ' ') + "1" : "";
+    bytes.insert(bytes.size() - 1, " k1" + note);
+    bytes[4] = 1;
+    WriteBytes("w.dbf", bytes);
+    WriteBytes("w.dbt", MemoFile::EncodeHeader(2) + "text\x1A\x1A");
+    std::unique_ptr<Table> t = Table::Open(env_, "w");
+    if (width == 10) {
+      ASSERT_NE(t, nullptr) << what;
+      EXPECT_EQ(t->Text(1), "text") << what;
+      EXPECT_TRUE(sink_.raised.empty()) << what;
+      continue;
+    }
+    EXPECT_EQ(t, nullptr) << what;
+    EXPECT_EQ(sink_.raised.size(), 1u) << what;
+    if (sink_.raised.empty()) continue;
+    EXPECT_EQ(sink_.raised[0].code, 1012) << what;
+    EXPECT_EQ(sink_.raised[0].generic_code, kCorruption) << what;
+    EXPECT_EQ(sink_.raised[0].file_name, "w.dbf") << what;
+  }
+}
+
 // A header that another program left counting none of the 3 records on
 // disk: a table only read keeps it as it is, and every way of writing into
 // the table has it count the records when the table is closed.
