@@ -66,6 +66,12 @@ class Table {
   // closed, so a "Quit" leaves no half-closed table behind; the header then
   // counts the whole records the file holds, not the records appended, and
   // an index file that would not be whole and true to it is removed.
+  // A read on the way that fails (the file's length, the header's count)
+  // is the read failure of the table, raised at once: "Retry" reads again;
+  // "Default" never takes it for 0 records: with every write of the table
+  // on disk the header counts the records the table has, else the file is
+  // left as it is. "Quit" unwinds from it, and the next call (the
+  // destructor's) goes on with the close.
   void Close();
 
   const std::string& FileName() const { return file_name_; }  // "core.dbf"
@@ -227,7 +233,7 @@ class Table {
                                         std::vector<char>* known_keys);
   [[nodiscard]] int WriteHeader(uint32_t count);
   uint32_t EndFile();
-  uint32_t WholeRecordsOnDisk();
+  [[nodiscard]] bool WholeRecordsOnDisk(uint32_t* whole);
   uint32_t CutToHeaderCount();
   void PackRecords(MemoFile* new_memo, uint32_t* kept, std::vector<char>* keys);
   void CopyMemos(MemoFile& to);

@@ -292,5 +292,74 @@ TEST_F(FullDiskAppendTest, QuitWhileClosingLeavesTheTableClosedAndTruthful) {
   EXPECT_EQ(d.whole_records, 5u);
 }
 
+// The reads of a close: the file's length, for the header after appends,
+// and the header's own count, read back when the header could not be
+// rewritten. Each that fails is the read failure of the table; neither
+// "Retry" nor "Default" ever takes it for 0 records, and the index file
+// written while the table was open, true to the records the header counts,
+// stays.
+TEST_F(FullDiskAppendTest, AReadThatFailsWhileClosingIsToldAndCountsNoRecordAway) {
+  const struct Case {
+    const char* what;
+    bool header_write_fails;  // else only the length fails
+    uint32_t want;             // what the header and the file count
+    std::vector<int> codes;    // the failures raised
+  } kCases[] = {
+      {"the length", false, 103, {1010}},
+      // The header counts the 3 records it did before the rewrite, and the
+      // file is cut there.
+      {"the header's count", true, 3, {1010, 1011}},
+  };
+  for (const Case& c : kCases) {
+    for (const Answer answer : {Answer::kRetry, Answer::kDefault}) {
+      const std::string what =
+          std::string(c.what) + (answer == Answer::kRetry ? ", Retry" : ", Default");
+      std::filesystem::remove(dir_.path() + "/f.ntx");
+      ASSERT_TRUE(Table::Create(env_, "f", kAuFields));
+      {
+        auto t = Table::Open(env_, "f");
+        for (int n = 0; n < 3; ++n) t->Append();
+      }
+      FaultyFileSystem faulty(*fs_);
+      TableEnv env{faulty, clock_, sink_};
+      auto t = Table::Open(env, "f");
+      ASSERT_TRUE(t->CreateIndex("f", "nr")) << what;
+      t->ClearIndexes();
+      for (int n = 0; n < (c.header_write_fails ? 1 : 100); ++n) t->Append();
+      sink_.raised.clear();
+      sink_.script = {answer};
+      sink_.on_raise = [&](const Failure& f) {
+        if (f.code != 1010 || answer != Answer::kRetry) return;
+        faulty.HealSizes("f.dbf");
+        faulty.HealReads("f.dbf");
+      };
+      if (c.header_write_fails) {
+        faulty.FailOnlyWriteNumber(2, ENOSPC, "f.dbf");  // the record, then the header
+        faulty.FailReads("f.dbf");
+      } else {
+        faulty.FailSizes("f.dbf");
+      }
+      t->Close();
+      sink_.on_raise = nullptr;
+      if (c.header_write_fails) {
+        EXPECT_EQ(faulty.failed_offset(), 0u) << what;
+      }
+      std::vector<int> codes;
+      for (const Failure& f : sink_.raised) {
+        codes.push_back(f.code);
+        EXPECT_EQ(f.file_name, "f.dbf") << what;
+        if (f.code == 1010) {
+          EXPECT_TRUE(f.can_retry && f.can_default) << what;
+        }
+      }
+      EXPECT_EQ(codes, c.codes) << what;
+      const OnDisk d = Look("f.dbf");
+      EXPECT_EQ(d.header_count, c.want) << what;
+      EXPECT_EQ(d.whole_records, c.want) << what;
+      EXPECT_TRUE(Exists("f.ntx")) << what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vellorin
