@@ -178,8 +178,11 @@ class Table {
   void Locate(const std::function<bool()>& condition);
 
   // Removes marked records, rebuilds the memo file and the open index,
-  // goes to the top. A read of the records given up leaves out the records
-  // from the one it could not read on.
+  // goes to the top. A read of the records given up ends the pack with
+  // every record still there: those before it moved down, with blank
+  // records marked for deletion where the marked ones stood, those from it
+  // on unread and in place; the memo file stays as it was, and the open
+  // index is closed and its file removed. The record count is unchanged.
   void Pack();
 
   // --- index ---
@@ -235,7 +238,10 @@ class Table {
   uint32_t EndFile();
   [[nodiscard]] bool WholeRecordsOnDisk(uint32_t* whole);
   uint32_t CutToHeaderCount();
-  void PackRecords(MemoFile* new_memo, uint32_t* kept, std::vector<char>* keys);
+  [[nodiscard]] bool PackRecords(MemoFile* new_memo, uint32_t* kept, std::vector<char>* keys,
+                                 std::string* old_refs);
+  void GiveUpPack(std::unique_ptr<MemoFile> new_memo, const std::string& temp_name,
+                  uint32_t kept, const std::string& old_refs);
   void CopyMemos(MemoFile& to);
   std::unique_ptr<MemoFile> StartNewMemo(std::string* temp_name);
   void ReplaceMemo(std::unique_ptr<MemoFile> temp, const std::string& temp_name);
