@@ -223,7 +223,8 @@ TEST(TablesFromElsewhere, AMemoFieldNotTenWideIsADamagedTable) {
     const RunEnd r = RunOnTablesLeft(f.dir, "k.1knk");
     EXPECT_EQ(r.code, 1) << what;
     EXPECT_EQ(Messages(r.error), 1) << what << ": " << r.error;
-    EXPECT_EQ(r.error.rfind("\r\nError DBFNTX/1012  Corruption detected: cr.dbf\r\nCalled from ", 0),
+    EXPECT_EQ(r.error.rfind("\r\nError DBFNTX/1012  Corruption detected: cr.dbf\r\nCalled from ",
+                            0),
               0u)
         << what << ": " << r.error;
     EXPECT_FALSE(f.dir.Has("cr1.dbf")) << what;

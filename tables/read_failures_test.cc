@@ -251,7 +251,8 @@ TEST_F(TableTest, APackGivenUpKeepsEveryRecordThatWasNotMarked) {
   const struct Case {
     const char* what;
     bool memo, index;
-  } kCases[] = {{"plain", false, false}, {"an open index", false, true}, {"memo texts", true, false}};
+  } kCases[] = {
+      {"plain", false, false}, {"an open index", false, true}, {"memo texts", true, false}};
   for (const Case& c : kCases) {
     // The table afresh, and what a clean pack makes of it.
     const auto make = [&] {
