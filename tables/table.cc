@@ -2,6 +2,7 @@
 #include "tables/table.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -149,9 +150,7 @@ Table::Table(TableEnv env, std::string file_name, std::unique_ptr<File> file,
       count_(count),
       record_(layout_.record_length, ' ') {
   cur_ = record_.data();
-  // The table is read by its length, whatever its header says; once it is
-  // written into, the header that another program left is made true.
-  header_stale_ = layout_.header_count != count;
+  recno_ = count_ + 1;  // the phantom, until Open() goes to the top
   store_ = std::make_unique<RecordStore>(
       *file_, layout_.header_length, layout_.record_length,
       [this](int rc) { WriteFailed(file_name_, rc); },
@@ -184,6 +183,8 @@ void Table::Close() {
   const uint32_t kept = header_due_ ? EndFile() : Count32();
   header_due_ = false;
   if (write_failed_) RemoveIndexesPast(kept);
+  // (5): nothing is left to write but a failure to tell.
+  assert(record_state_ == RecordState::kClean && index_ == nullptr);
   written_indexes_.clear();
   store_.reset();
   memo_.reset();
@@ -289,6 +290,8 @@ void Table::MemoFailed(int platform) {
 
 void Table::WriteFailed(const std::string& file, int platform) {
   write_failed_ = true;
+  // (2): only a close keeps a failure back.
+  assert(closing_ || close_failure_code_ == 0);
   if (closing_) {
     if (close_failure_code_ == 0) {
       close_failure_file_ = file;

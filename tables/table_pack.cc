@@ -14,7 +14,7 @@ constexpr size_t kPackBlock = 256 * 1024;
 void Table::Pack() {
   FlushRecord();
   store_->Flush();
-  header_due_ |= header_stale_;  // every kept record is written again
+  header_due_ |= HeaderMiscounts();  // every kept record is written again
   std::string temp_name;
   std::unique_ptr<MemoFile> new_memo;
   if (memo_ != nullptr) new_memo = StartNewMemo(&temp_name);
