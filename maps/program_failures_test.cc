@@ -384,6 +384,17 @@ TEST(ReadFailureRun, TheBoxNamesTheFileThatCouldNotBeRead) {
        }},
       {"Error DBFNTX/1010  Read error: core.dbt", false, false,
        [](const TempDir&, FaultyFileSystem& fs) { fs.FailReads("core.dbt"); }},
+      // Another program cuts core.dbt to half as its texts are first read:
+      // the texts past the cut are not there, which no abstract hides.
+      {"Error DBFNTX/1010  Read error: core.dbt", false, false,
+       [](const TempDir& dir, FaultyFileSystem& fs) {
+         fs.BeforeRead([&dir, cut = false](const std::string& name, uint64_t offset) mutable {
+           if (cut || name != "core.dbt" || offset == 0) return;
+           cut = true;
+           const std::string path = dir.File(name);
+           std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+         });
+       }},
   };
   for (const Case& c : kCases) {
     TempDir dir;

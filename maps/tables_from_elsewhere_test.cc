@@ -4,6 +4,7 @@
 // header that does not count the records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -181,6 +182,53 @@ TEST(TablesFromElsewhere, MemoTextsOfCrReachCr1AndCr2) {
                                   "*BETA beta of n2", "*BETA " + kRefs[6].note};
   all.insert(all.end(), gammas.begin(), gammas.end());
   EXPECT_EQ(notes("cr2"), all);
+}
+
+// cr with a memo field NOTE of another width than 10, and its cr.dbt: cr1
+// and cr2 are made with memo fields 10 wide, into which no such record
+// fits. The table is damaged: the box names it, and nothing is built.
+TEST(TablesFromElsewhere, AMemoFieldNotTenWideIsADamagedTable) {
+  for (const int width : {0, 4, 8, 11}) {
+    const std::string what = "width " + std::to_string(width);
+    RuntimeFixture f;
+    WriteCore(*f.rt, {"n1", "n2"});
+    // NOTE is made a character field of the width, then a memo field.
+    std::vector<FieldDef> fields = CrFields();
+    fields.insert(fields.begin() + 2, FieldDef{"NOTE", 'C', std::max(width, 1), 0});
+    ASSERT_TRUE(Table::Create(f.rt->env(), "cr", fields)) << what;
+    std::string bytes = f.dir.Read("cr.dbf");
+    bytes.pop_back();  // the end byte
+    bytes[0] = static_cast<char>(kVersionMemo);
+    bytes[32 + 2 * 32 + 11] = 'M';
+    bytes[32 + 2 * 32 + 16] = static_cast<char>(width);
+    fields[2].width = width;
+    uint32_t length = 1;
+    for (const FieldDef& d : fields) length += static_cast<uint32_t>(d.width);
+    PutU16(&bytes[10], length);
+    for (const char* nr : {"n1", "n2"}) {
+      bytes += ' ';
+      for (const FieldDef& d : fields) {
+        std::string value = d.name == "NR"          ? nr
+                            : d.name == "JOURNALCR" ? "ALPHA"
+                            : d.name == "NOTE"      ? "1"
+                                                    : "";
+        if (d.name == "NOTE") value.insert(0, std::max(width - 1, 0), ' ');
+        value.resize(static_cast<size_t>(d.width), ' ');
+        bytes += value;
+      }
+    }
+    bytes[4] = 2;  // the record count
+    f.dir.Write("cr.dbf", bytes + '\x1A');
+    f.dir.Write("cr.dbt", MemoFile::EncodeHeader(2) + "a note\x1A\x1A");
+    const RunEnd r = RunOnTablesLeft(f.dir, "k.1knk");
+    EXPECT_EQ(r.code, 1) << what;
+    EXPECT_EQ(Messages(r.error), 1) << what << ": " << r.error;
+    EXPECT_EQ(r.error.rfind("\r\nError DBFNTX/1012  Corruption detected: cr.dbf\r\nCalled from ",
+                            0),
+              0u)
+        << what << ": " << r.error;
+    EXPECT_FALSE(f.dir.Has("cr1.dbf")) << what;
+  }
 }
 
 }  // namespace

@@ -59,7 +59,9 @@ FieldDef NormaliseField(const FieldDef& def) {
   out.width = std::max(def.width, 0);
   out.decimals = std::max(def.decimals, 0);
   if (out.type == 'M') {
-    out.width = def.width == 4 ? 4 : kMemoWidth;
+    // Whatever width is given: a table opens only with memo fields of this
+    // one width.
+    out.width = kMemoWidth;
     out.decimals = 0;
   } else if (out.type == 'C') {
     out.decimals = 0;
@@ -181,6 +183,10 @@ HeaderCheck DecodeHeader(std::string_view bytes, DbfLayout* layout) {
     // A character field holds at least one byte: one of no width has no
     // text and no key.
     if (f.type == 'C' && f.width == 0) return HeaderCheck::kCorrupt;
+    // A memo reference is ten digits wide wherever it is read or copied
+    // (the tables a selection makes from this one hold it so): one of
+    // another width is no reference this system can follow.
+    if (f.type == 'M' && f.width != kMemoWidth) return HeaderCheck::kCorrupt;
     fields.push_back(std::move(f));
     at += kDescriptorSize;
   }

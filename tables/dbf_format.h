@@ -70,7 +70,7 @@ struct DbfLayout {
 
 // Applies the creation rules to each definition: name without leading
 // white space and trailing blanks, upper case, at most 10 characters;
-// type letter upper case; M width 10 (a given 4 stays 4); no negative
+// type letter upper case; M width 10 whatever is given; no negative
 // width or decimals.
 FieldDef NormaliseField(const FieldDef& def);
 
@@ -90,7 +90,9 @@ std::string EncodeHeader(const DbfLayout& layout, const Date& date,
 
 enum class HeaderCheck { kOk, kShort, kCorrupt };
 // Reads the layout from the header bytes (at least the stored header
-// length of them, or the whole file when shorter).
+// length of them, or the whole file when shorter). A field of a type
+// other than C, N and M, a C field of no width and an M field that is not
+// 10 wide make the header corrupt.
 HeaderCheck DecodeHeader(std::string_view bytes, DbfLayout* layout);
 
 // "name" -> "name.dbf"; a name that already has an extension keeps it.

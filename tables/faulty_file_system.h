@@ -2,7 +2,7 @@
 // from now fails, alone or with every later one, or the disk fills there;
 // the n-th read from now fails; named files are held by "another
 // process", named files cannot be created, opened or read, from their
-// start or from an offset on. Tests use it to drive every failure path.
+// start or from an offset on, or their size cannot be had. Tests use it to drive every failure path.
 #ifndef VELLORIN_TABLES_FAULTY_FILE_SYSTEM_H_
 #define VELLORIN_TABLES_FAULTY_FILE_SYSTEM_H_
 
@@ -66,6 +66,9 @@ class FaultyFileSystem : public FileSystem {
     unreadable_[name] = {offset, error};
   }
   void HealReads(const std::string& name) { unreadable_.erase(name); }
+  // Every Size() of the named file fails with `error`, until HealSizes().
+  void FailSizes(const std::string& name, int error = EIO) { unsizable_[name] = error; }
+  void HealSizes(const std::string& name) { unsizable_.erase(name); }
   // Only the n-th read from now (1 = the next one) fails with `error`,
   // reading nothing; every other one succeeds. With a file name, the reads
   // counted are those of that file.
@@ -157,7 +160,10 @@ class FaultyFileSystem : public FileSystem {
       if (!fs_.failing_) return inner_->WriteAt(o, b, n);
       return fs_.disk_full_ ? WriteWhatFits(o, b, n) : fs_.write_error_;
     }
-    int DoSize(uint64_t* s) override { return inner_->Size(s); }
+    int DoSize(uint64_t* s) override {
+      if (auto it = fs_.unsizable_.find(name_); it != fs_.unsizable_.end()) return it->second;
+      return inner_->Size(s);
+    }
     int DoTruncate(uint64_t s) override { return inner_->Truncate(s); }
     int DoSync() override { return inner_->Sync(); }
 
@@ -206,6 +212,7 @@ class FaultyFileSystem : public FileSystem {
     int error = EIO;
   };
   std::map<std::string, Unreadable> unreadable_;
+  std::map<std::string, int> unsizable_;
   int reads_ = 0;
   int reads_left_ = 0;
   int read_error_ = EIO;

@@ -7,6 +7,7 @@
 #ifndef VELLORIN_TABLES_FILE_SYSTEM_H_
 #define VELLORIN_TABLES_FILE_SYSTEM_H_
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,10 @@ namespace vellorin {
 // Platform codes shown in the error box as "(DOS Error n)".
 inline constexpr int kMissing = 2;
 inline constexpr int kHeld = 32;
+// The code of a read that finds a file ending before bytes it must hold
+// (a table's counted records, a memo text's end mark): another program cut
+// it short, and those bytes can no more be read than from a failing disk.
+inline constexpr int kEndedEarly = EIO;
 
 class File {
  public:

@@ -43,7 +43,6 @@ int MemoFile::Read(uint32_t block, std::string* text) {
       }
       ahead_at_ = offset;
       ahead_held_ = got;
-      if (got == 0) return 0;
     }
     const char* from = ahead_.get() + (offset - ahead_at_);
     const size_t held = static_cast<size_t>(ahead_at_ + ahead_held_ - offset);
@@ -53,7 +52,13 @@ int MemoFile::Read(uint32_t block, std::string* text) {
       return 0;
     }
     text->append(from, held);
-    if (ahead_held_ < ahead_want_) return 0;  // the file ends here
+    if (ahead_held_ < ahead_want_) {
+      // Every stored text ends in its mark: a file that ends first (a
+      // reference past its end, or a file cut short) holds no whole text.
+      // Nothing read is kept, so that "Retry" reads the file as it is then.
+      ahead_held_ = 0;
+      return kEndedEarly;
+    }
     offset += held;
   }
 }

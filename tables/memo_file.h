@@ -44,8 +44,9 @@ class MemoFile {
   explicit MemoFile(std::unique_ptr<File> file, bool fresh = false);
 
   // Sets *text to the text stored from `block` up to, not including, the
-  // first 0x1A (or the end of the file). Returns 0 or the platform code of
-  // a failed read; *text then holds what was read before it.
+  // first 0x1A. Returns 0 or the platform code of a failed read, also
+  // kEndedEarly where the file ends before that mark (a block past its
+  // end, or a file cut short); *text then holds what was read before it.
   [[nodiscard]] int Read(uint32_t block, std::string* text);
 
   // Reads the next free block and the file's length, which every Append()

@@ -13,6 +13,7 @@
 #include "tables/faulty_file_system.h"
 #include "tables/table.h"
 #include "tables/table_test_support.h"
+#include "tables/text_bytes.h"
 
 namespace vellorin {
 namespace {
@@ -144,7 +145,11 @@ std::vector<Operation> Operations() {
          t.Pack();
          Seen seen;
          Checker check(/*kept=*/true);
-         t.Eval([&] { check.Take(t.Record(), &seen); });
+         // A pack given up leaves marked records: the unmarked ones are
+         // those of the table, in order.
+         t.Eval([&] {
+           if (!t.Deleted()) check.Take(t.Record(), &seen);
+         });
          return seen;
        },
        shorter},
@@ -226,6 +231,110 @@ TEST_F(ReadFailureTest, ATableCutShortDuringAWalkIsAReadFailure) {
   t->GoTo(kCount - 1);
   EXPECT_TRUE(t->Eof());
   EXPECT_EQ(sink_.raised.size(), 2u);
+}
+
+// A pack whose read of the table fails once, at each of its reads in
+// turn. "Retry" packs as a clean run does. "Default" ends the pack there,
+// and every record that was not marked is still in the table, in order,
+// with its text; the header counts the records the file holds, and no
+// index file is left that the pack could not rebuild.
+TEST_F(TableTest, APackGivenUpKeepsEveryRecordThatWasNotMarked) {
+  // 8,000 records of 97 bytes: three blocks of a pack.
+  constexpr int kRecords = 8000;
+  const auto marked = [](int r) { return r == 2 || r % 7 == 0 || r == kRecords - 1; };
+  const auto key = [](int r) { return std::to_string((r * 37) % 1000) + "-" + std::to_string(r); };
+  const auto note = [](int r) {
+    return r % 3 == 0 ? std::string(600, static_cast<char>('a' + r % 26)) : "n" + std::to_string(r);
+  };
+  FaultyFileSystem faulty(*fs_);
+  TableEnv faulty_env{faulty, clock_, sink_};
+  const struct Case {
+    const char* what;
+    bool memo, index;
+  } kCases[] = {
+      {"plain", false, false}, {"an open index", false, true}, {"memo texts", true, false}};
+  for (const Case& c : kCases) {
+    // The table afresh, and what a clean pack makes of it.
+    const auto make = [&] {
+      for (const char* f : {"t.dbf", "t.dbt", "t.ntx", "t.$dt"}) {
+        std::filesystem::remove(dir_.path() + "/" + f);
+      }
+      std::vector<FieldDef> fields = {{"K", 'C', 10, 0}, {"T", 'C', 86, 0}};
+      if (c.memo) {
+        fields[1].width = 76;
+        fields.push_back({"NOTE", 'M', 10, 0});
+      }
+      ASSERT_TRUE(Table::Create(env_, "t", fields));
+      std::unique_ptr<Table> t = Table::Open(env_, "t");
+      for (int r = 1; r <= kRecords; ++r) {
+        t->Append();
+        t->PutRaw(0, key(r));
+        t->PutRaw(1, "text of " + std::to_string(r));
+        if (c.memo) t->Put(2, std::string_view(note(r)));
+      }
+      for (int r = 1; r <= kRecords; ++r) {
+        if (marked(r)) t->DeleteRecord(r);
+      }
+    };
+    // Packs with the k-th read of t.dbf from the pack on failing; the
+    // number of reads of t.dbf that the pack made.
+    const auto pack = [&](int k) {
+      std::unique_ptr<Table> t = Table::Open(faulty_env, "t");
+      if (c.index) {
+        EXPECT_TRUE(t->CreateIndex("t", "k"));
+      }
+      faulty.FailOnlyReadNumber(k, EIO, "t.dbf");
+      int reads = 0;
+      faulty.BeforeRead([&](const std::string& name, uint64_t) { reads += name == "t.dbf"; });
+      t->Pack();
+      faulty.BeforeRead(nullptr);
+      faulty.FailOnlyReadNumber(0);
+      return reads;
+    };
+    ASSERT_NO_FATAL_FAILURE(make());
+    sink_.raised.clear();
+    const int reads = pack(0);
+    ASSERT_EQ(sink_.raised.size(), 0u) << c.what;
+    const std::vector<std::string> clean = {Bytes("t.dbf"), Bytes("t.dbt"), Bytes("t.ntx")};
+    int unmarked = 0;
+    for (int r = 1; r <= kRecords; ++r) unmarked += !marked(r);
+    for (int k = 1; k <= reads; ++k) {
+      for (const Answer answer : {Answer::kRetry, Answer::kDefault}) {
+        const std::string what = std::string(c.what) + ", read " + std::to_string(k) +
+                                 (answer == Answer::kRetry ? ", Retry" : ", Default");
+        ASSERT_NO_FATAL_FAILURE(make());
+        sink_.raised.clear();
+        sink_.script = {answer};
+        pack(k);
+        EXPECT_EQ(sink_.raised.size(), 1u) << what;
+        if (answer == Answer::kRetry) {
+          EXPECT_TRUE(Bytes("t.dbf") == clean[0] && Bytes("t.dbt") == clean[1] &&
+                      Bytes("t.ntx") == clean[2])
+              << what;
+          continue;
+        }
+        const std::string file = Bytes("t.dbf");
+        const uint32_t header = GetU16(&file[8]), length = GetU16(&file[10]);
+        EXPECT_EQ(GetU32(&file[4]), (file.size() - header) / length) << what;
+        // An index left is the one a clean pack rebuilds.
+        EXPECT_TRUE(!Exists("t.ntx") || Bytes("t.ntx") == clean[2]) << what;
+        EXPECT_FALSE(Exists("t.$dt")) << what;
+        std::unique_ptr<Table> t = Table::Open(env_, "t");
+        int r = 0, seen = 0;
+        bool all_there = true;
+        for (t->GoTop(); !t->Eof(); t->Skip()) {
+          if (t->Deleted()) continue;
+          ++seen;
+          do ++r;
+          while (marked(r));
+          all_there = all_there && TrimEnd(t->Raw(0)) == key(r) &&
+                      (!c.memo || t->Text(2) == note(r));
+        }
+        EXPECT_TRUE(all_there) << what;
+        EXPECT_EQ(seen, unmarked) << what;
+      }
+    }
+  }
 }
 
 // Texts of 600 bytes: two memo blocks each.
@@ -312,6 +421,78 @@ TEST_F(MemoReadFailureTest, EachMemoReadIsTheReadFailureOfItsMemoFile) {
       EXPECT_EQ(sink_.raised[0].file_name, c.file);
       EXPECT_EQ(sink_.raised[0].platform_code, EIO);
       EXPECT_EQ(seen, answer == Answer::kRetry ? clean : c.given_up);
+    }
+  }
+}
+
+// A memo file that ends before a text's end mark: cut short inside the
+// text, cut at its first block, or a reference past the file's end. The
+// text is never what happens to be left of it: each is the read failure
+// of the memo file, "Retry" reads the file as it is then (here made whole
+// again), "Default" reads the text as empty, and "Quit" unwinds from the
+// box.
+TEST_F(MemoReadFailureTest, AMemoFileThatEndsBeforeTheTextIsAReadFailure) {
+  struct Quit {};
+  const std::string whole_memo = Bytes("t.dbt");
+  // Record 3's text starts at block 5.
+  const uint64_t third = 5 * MemoFile::kBlockSize;
+  const struct Case {
+    const char* what;
+    int record;
+    std::function<void()> damage, repair;
+    std::string repaired;  // the text that "Retry" reads
+  } kCases[] = {
+      {"cut inside the text", 3,
+       [&] { WriteBytes("t.dbt", whole_memo.substr(0, third + 300)); },
+       [&] { WriteBytes("t.dbt", whole_memo); }, TextOf(3)},
+      {"cut where the text begins", 3,
+       [&] { WriteBytes("t.dbt", whole_memo.substr(0, third)); },
+       [&] { WriteBytes("t.dbt", whole_memo); }, TextOf(3)},
+      {"a reference past the end", 2,
+       [&] {
+         std::unique_ptr<Table> t = Table::Open(env_, "t");
+         t->GoTo(2);
+         t->PutRaw(1, "        40");
+       },
+       [&] { WriteBytes("t.dbt", whole_memo + std::string(40 * 512 - whole_memo.size(), '\0') +
+                                     "late text\x1A\x1A"); },
+       "late text"},
+  };
+  for (const Case& c : kCases) {
+    for (const Answer answer : {Answer::kRetry, Answer::kDefault}) {
+      for (const bool quit : {false, true}) {
+        if (quit && answer == Answer::kRetry) continue;
+        const std::string what = std::string(c.what) + (quit      ? ", Quit"
+                                                         : answer == Answer::kRetry ? ", Retry"
+                                                                                    : ", Default");
+        SetUp();
+        c.damage();
+        std::unique_ptr<Table> t = Open();
+        t->GoTo(c.record);
+        sink_.script = {answer};
+        sink_.on_raise = [&](const Failure&) {
+          if (quit) throw Quit{};
+          if (answer == Answer::kRetry) c.repair();
+        };
+        std::string text = "(unwound)";
+        try {
+          text = t->Text(1);
+        } catch (const Quit&) {
+        }
+        sink_.on_raise = nullptr;
+        EXPECT_EQ(text, quit                        ? "(unwound)"
+                        : answer == Answer::kRetry ? c.repaired
+                                                   : "")
+            << what;
+        EXPECT_EQ(sink_.raised.size(), 1u) << what;
+        if (sink_.raised.empty()) continue;
+        const Failure& f = sink_.raised[0];
+        EXPECT_EQ(f.code, 1010) << what;
+        EXPECT_EQ(f.generic_code, kReadError) << what;
+        EXPECT_EQ(f.file_name, "t.dbt") << what;
+        EXPECT_EQ(f.platform_code, EIO) << what;
+        EXPECT_TRUE(f.can_retry && f.can_default) << what;
+      }
     }
   }
 }

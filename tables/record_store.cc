@@ -4,7 +4,6 @@
 #include "tables/record_store.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace vellorin {
@@ -16,10 +15,6 @@ constexpr size_t kJumpBytes = 8 * 1024;
 // Clean records between two changed ones are written along when they are
 // fewer bytes than this: one write costs more than copying them.
 constexpr size_t kMergeGapBytes = 16 * 1024;
-// The platform code of a read that finds the file ending before records
-// the table counts: another program has cut it short since it was opened,
-// and those records can no more be read than from a failing disk.
-constexpr int kEndedEarly = EIO;
 
 uint32_t Records(size_t bytes, uint32_t record_length) {
   return static_cast<uint32_t>(std::max<size_t>(1, bytes / record_length));

@@ -2,6 +2,7 @@
 #include "tables/table.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -149,9 +150,7 @@ Table::Table(TableEnv env, std::string file_name, std::unique_ptr<File> file,
       count_(count),
       record_(layout_.record_length, ' ') {
   cur_ = record_.data();
-  // The table is read by its length, whatever its header says; once it is
-  // written into, the header that another program left is made true.
-  header_stale_ = layout_.header_count != count;
+  recno_ = count_ + 1;  // the phantom, until Open() goes to the top
   store_ = std::make_unique<RecordStore>(
       *file_, layout_.header_length, layout_.record_length,
       [this](int rc) { WriteFailed(file_name_, rc); },
@@ -184,6 +183,8 @@ void Table::Close() {
   const uint32_t kept = header_due_ ? EndFile() : Count32();
   header_due_ = false;
   if (write_failed_) RemoveIndexesPast(kept);
+  // (5): nothing is left to write but a failure to tell.
+  assert(record_state_ == RecordState::kClean && index_ == nullptr);
   written_indexes_.clear();
   store_.reset();
   memo_.reset();
@@ -197,9 +198,18 @@ void Table::Close() {
 
 // The header after appends or a pack: it counts the whole records the file
 // holds, which after a failed write may be fewer than the table had, so no
-// reader trusting it reads past the end.
+// reader trusting it reads past the end. Returns what the header counts.
 uint32_t Table::EndFile() {
-  const uint32_t count = std::min(Count32(), WholeRecordsOnDisk());
+  uint32_t whole = 0;
+  if (!WholeRecordsOnDisk(&whole)) {
+    // The file's length could not be had and that was given up. While
+    // every write of the table has reached it, the file holds each record
+    // the table counts; after a failed write nothing says how many it
+    // holds, and it is left as it is rather than cut on a guess.
+    if (write_failed_) return layout_.header_count;
+    whole = Count32();
+  }
+  const uint32_t count = std::min(Count32(), whole);
   if (int rc = WriteHeader(count)) {
     const uint32_t kept = CutToHeaderCount();
     WriteFailed(file_name_, rc);
@@ -215,29 +225,52 @@ uint32_t Table::EndFile() {
 int Table::WriteHeader(uint32_t count) {
   std::string start = EncodeHeaderStart(layout_, env_.clock.Today(), count);
   if (int rc = file_->WriteAt(0, start.data(), start.size())) return rc;
+  layout_.header_count = count;
   const uint64_t end = layout_.header_length + uint64_t{count} * layout_.record_length;
   const bool ended = file_->WriteAt(end, &kEndOfFile, 1) == 0;
   return file_->Truncate(ended ? end + 1 : end);
 }
 
-uint32_t Table::WholeRecordsOnDisk() {
+// A length that cannot be had is the read failure of the table ("Retry"
+// asks again); false when that was given up.
+bool Table::WholeRecordsOnDisk(uint32_t* whole) {
   uint64_t size = 0;
-  if (file_->Size(&size) != 0) return 0;
-  if (size <= layout_.header_length) return 0;
-  return static_cast<uint32_t>(
-      std::min<uint64_t>((size - layout_.header_length) / layout_.record_length, UINT32_MAX));
+  while (int rc = file_->Size(&size)) {
+    if (!ReadFailed(file_name_, rc)) return false;
+  }
+  *whole = size <= layout_.header_length
+               ? 0
+               : static_cast<uint32_t>(std::min<uint64_t>(
+                     (size - layout_.header_length) / layout_.record_length, UINT32_MAX));
+  return true;
 }
 
 // The header could not be rewritten: the file is cut to the records the
 // header on disk already counts, so it tells the truth all the same. (A
 // disk that refuses to overwrite a header in place, a copy-on-write one
-// that is full, still lets a file shrink.)
+// that is full, still lets a file shrink.) Returns what the header counts.
 uint32_t Table::CutToHeaderCount() {
-  char count[4];
-  size_t got = 0;
-  if (file_->ReadAt(4, count, sizeof count, &got) != 0 || got != sizeof count) return 0;
-  const uint32_t claimed = GetU32(count);
-  const uint32_t whole = WholeRecordsOnDisk();
+  uint32_t claimed = 0;
+  while (true) {
+    char count[4];
+    size_t got = 0;
+    int rc = file_->ReadAt(4, count, sizeof count, &got);
+    if (rc == 0 && got != sizeof count) rc = kEndedEarly;
+    if (rc == 0) {
+      claimed = GetU32(count);
+      break;
+    }
+    if (!ReadFailed(file_name_, rc)) {
+      // Given up: the header holds what it held before the rewrite that
+      // failed, as far as the table knows (a write that fails in place
+      // leaves the bytes as they were).
+      claimed = layout_.header_count;
+      break;
+    }
+  }
+  uint32_t whole = 0;
+  // Given up, no cut: one past the file's end would add records of zeros.
+  if (!WholeRecordsOnDisk(&whole)) return claimed;
   if (claimed > whole) return whole;
   // A cut that fails as well leaves whole records past the count, which
   // readers going by the header do not reach; the write failure that
@@ -257,6 +290,8 @@ void Table::MemoFailed(int platform) {
 
 void Table::WriteFailed(const std::string& file, int platform) {
   write_failed_ = true;
+  // (2): only a close keeps a failure back.
+  assert(closing_ || close_failure_code_ == 0);
   if (closing_) {
     if (close_failure_code_ == 0) {
       close_failure_file_ = file;

@@ -2,27 +2,61 @@
 // reads and writes of field values, deletion marks, pack, and the one index
 // that may give it key order. Failures go to the failure handler; no
 // operation reports anything to its caller beyond what is documented.
-//
-//   position states (n = record count)
-//     record k, 1 <= k <= n      Eof() false
-//     phantom, RecNo() == n + 1  Eof() true; fields read blank, writes and
-//                                Delete() change nothing and raise nothing
-//
 // Field positions are 0-based (FieldName of position p is Field(p - 1)).
-// The current record's changes reach the file when the position moves, at
-// Append(), Pack(), CreateIndex(), Seek() and Close(); the header is
-// rewritten at close only when records were appended or dropped, or when
-// the table was written into while its header did not count the records
-// the file holds.
 //
-// A read of the table's records or memo texts that fails, also one that
-// finds the file cut short since it was opened, raises 1010 naming the
-// file (Retry reads again). Nothing read is ever made up; "Default" gives
-// the read up: a move ends at the phantom record (found false), a walk
-// ends before the records it could not read, a memo text reads as empty.
+// States and invariants (n is RecCount(), r is RecNo()):
+//
+//      Open() --> OPEN --Close()--> CLOSING --files let go--> CLOSED
+//                                     |  ^
+//                      "Quit" in a    |  |  the next Close()
+//                      read's box     v  |  (the destructor's)
+//                                   CLOSING, unwound
+//
+//  (1) OPEN: the table file, and with memo fields the memo file, are open
+//      and held by this process. CLOSED: file_ is null; Close() does
+//      nothing, and no other call may come.
+//  (2) CLOSING lasts while Close() runs. A write that fails in it is kept
+//      (close_failure_*) and raised once the files are let go, so "Quit"
+//      there finds the table CLOSED. A read that fails in it is raised at
+//      once; "Quit" from that box unwinds with the table still CLOSING,
+//      and the next Close() goes through the close again, each step doing
+//      only what is still due.
+//  (3) 1 <= r <= n + 1. r == n + 1 is the phantom record, and Eof() is true
+//      exactly there (it is no state of its own): fields read blank, and
+//      writes and Delete() change nothing and raise nothing.
+//  (4) The current record is CLEAN, CHANGED or APPENDED (record_state_).
+//      CLEAN: cur_ holds the record as the file does (in the store, or a
+//      copy), or blanks at the phantom. CHANGED: cur_ differs from the
+//      file. APPENDED: r == n, new, in neither the file nor the index,
+//      built in the store at in_place_ where it had room, else in record_.
+//      The phantom is CLEAN; in_place_ is null unless APPENDED.
+//  (5) FlushRecord() makes the record CLEAN, its changes stored and its key
+//      in the index: every move does it first, and so do Append(), Pack(),
+//      CreateIndex(), Seek(), ScanRecords() and Close().
+//  (6) An open index holds one entry per record 1..n, but for an APPENDED
+//      one; index_key_ is the key it holds for a record that is not.
+//  (7) The header on disk counts layout_.header_count records, as read at
+//      open or as last written. It is rewritten at close when header_due_:
+//      after an append, after a pack, or after any write while it counts
+//      other than n records (a header that another program left stale).
+//  (8) write_failed_: a write of one of the table's files has failed. From
+//      then on no index file is written, and at close those written before
+//      that cover more records than the header counts are removed.
+//      memo_failed_ (the memo file's failure has been told, once) implies
+//      it.
+//  (9) A read that fails, also one that finds the file cut short since it
+//      was opened, raises 1010 naming its file (Retry reads again). Nothing
+//      read is ever made up; "Default" gives the read up: a move ends at
+//      the phantom record (found false), a walk ends before the records it
+//      could not read, a memo text reads as empty, a pack ends with every
+//      record still there.
+//
+// The sanitized build checks (3), (4), (6) and (8) wherever the position or
+// the record's state changes, and (1), (2) and (5) around Close().
 #ifndef VELLORIN_TABLES_TABLE_H_
 #define VELLORIN_TABLES_TABLE_H_
 
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -61,11 +95,13 @@ class Table {
   Table& operator=(const Table&) = delete;
 
   // Writes pending changes, rewrites the header when due, closes the memo
-  // and index files. Later calls do nothing; a closed table takes no other
-  // call. A write that fails on the way is raised once everything is
-  // closed, so a "Quit" leaves no half-closed table behind; the header then
-  // counts the whole records the file holds, not the records appended, and
-  // an index file that would not be whole and true to it is removed.
+  // and index files: OPEN to CLOSED, by way of CLOSING (2). After a failed
+  // write the header counts the whole records the file holds, not the
+  // records appended, and an index file that would not be whole and true
+  // to it is removed. A read on the way that fails (the file's length, the
+  // header's count) is never taken for 0 records: given up, the header
+  // counts the records the table has while every write of it reached the
+  // file, and else the file is left as it is.
   void Close();
 
   const std::string& FileName() const { return file_name_; }  // "core.dbf"
@@ -94,7 +130,7 @@ class Table {
   // --- position, in the current order (record numbers or the index) ---
   int64_t RecNo() const { return recno_; }
   int64_t RecCount() const { return count_; }
-  bool Eof() const { return eof_; }
+  bool Eof() const { return AtPhantom(); }
   bool Bof() const { return bof_; }
   bool Found() const { return found_; }
   void GoTop();
@@ -172,8 +208,11 @@ class Table {
   void Locate(const std::function<bool()>& condition);
 
   // Removes marked records, rebuilds the memo file and the open index,
-  // goes to the top. A read of the records given up leaves out the records
-  // from the one it could not read on.
+  // goes to the top. A read of the records given up ends the pack with
+  // every record still there: those before it moved down, with blank
+  // records marked for deletion where the marked ones stood, those from it
+  // on unread and in place; the memo file stays as it was, and the open
+  // index is closed and its file removed. The record count is unchanged.
   void Pack();
 
   // --- index ---
@@ -208,6 +247,12 @@ class Table {
   static bool CreateMemo(TableEnv& env, const std::string& name);
   uint32_t Count32() const { return static_cast<uint32_t>(count_); }
   bool AtPhantom() const { return recno_ > count_; }
+  // (7): the header on disk counts other records than the table has.
+  bool HeaderMiscounts() const { return layout_.header_count != Count32(); }
+  // A field or the deletion flag of the current record was set.
+  void MarkChanged();
+  // The invariants (3), (4), (6) and (8) above.
+  void AssertSettled() const;
 
   void FlushRecord();
   void AppendRecord(bool blank);
@@ -227,9 +272,12 @@ class Table {
                                         std::vector<char>* known_keys);
   [[nodiscard]] int WriteHeader(uint32_t count);
   uint32_t EndFile();
-  uint32_t WholeRecordsOnDisk();
+  [[nodiscard]] bool WholeRecordsOnDisk(uint32_t* whole);
   uint32_t CutToHeaderCount();
-  void PackRecords(MemoFile* new_memo, uint32_t* kept, std::vector<char>* keys);
+  [[nodiscard]] bool PackRecords(MemoFile* new_memo, uint32_t* kept, std::vector<char>* keys,
+                                 std::string* old_refs);
+  void GiveUpPack(std::unique_ptr<MemoFile> new_memo, const std::string& temp_name,
+                  uint32_t kept, const std::string& old_refs);
   void CopyMemos(MemoFile& to);
   std::unique_ptr<MemoFile> StartNewMemo(std::string* temp_name);
   void ReplaceMemo(std::unique_ptr<MemoFile> temp, const std::string& temp_name);
@@ -249,31 +297,40 @@ class Table {
   std::unique_ptr<IndexFile> index_;
 
   int64_t count_ = 0;
-  int64_t recno_ = 1;
-  bool eof_ = true, bof_ = true, found_ = false;
-  // The current record: the store's bytes while it is only read (no copy
-  // for a walk), record_ once it is changed, appended or the phantom; an
-  // appended record is mostly built in the store, at in_place_.
+  int64_t recno_ = 1;  // (3)
+  bool bof_ = true, found_ = false;
+  // (4) The current record: the store's bytes while it is only read (no
+  // copy for a walk), record_ once it is changed or the phantom, or a copy
+  // kept while the store's window moves; an appended record is mostly
+  // built in the store, at in_place_.
+  enum class RecordState { kClean, kChanged, kAppended };
+  RecordState record_state_ = RecordState::kClean;
   const char* cur_ = nullptr;
   std::string record_;       // the current record's own copy
   char* in_place_ = nullptr;  // the appended record in the store, until flushed
   uint64_t blank_fields_ = 0;  // bit f: field f (< 64) is blanks, from Append on
-  std::string index_key_;    // its key as the index holds it
+  std::string index_key_;    // (6) its key as the index holds it
   KeyIndex::Place index_place_;  // where it stands in the index
-  bool dirty_ = false;       // record_ differs from the file
-  bool appended_ = false;    // record_ is new, not yet in the index
-  bool header_due_ = false;  // records were appended or dropped
-  // The header on disk does not count the records the file holds: the
-  // table's first write makes its header due.
-  bool header_stale_ = false;
-  bool memo_failed_ = false;  // the memo file's failure has been raised
-  bool write_failed_ = false;  // a write of the table's files has failed
-  // The index files written while open, each with the records it covers.
+  bool header_due_ = false;  // (7)
+  bool memo_failed_ = false;  // (8)
+  bool write_failed_ = false;  // (8)
+  // (8) The index files written while open, each with the records it covers.
   std::map<std::string, uint32_t> written_indexes_;
-  bool closing_ = false;      // failures wait for the end of Close()
+  bool closing_ = false;  // (2)
   std::string close_failure_file_;
   int close_failure_code_ = 0;
 };
+
+inline void Table::AssertSettled() const {
+  assert(recno_ >= 1 && recno_ <= count_ + 1);
+  assert(in_place_ == nullptr || record_state_ == RecordState::kAppended);
+  assert(record_state_ == RecordState::kClean || !AtPhantom());
+  assert(record_state_ != RecordState::kAppended || recno_ == count_);
+  assert(index_ == nullptr ||
+         index_->keys().size() + (record_state_ == RecordState::kAppended ? 1 : 0) ==
+             static_cast<size_t>(count_));
+  assert(!memo_failed_ || write_failed_);
+}
 
 }  // namespace vellorin
 

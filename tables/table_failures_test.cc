@@ -64,6 +64,42 @@ TEST_F(TableFailureTest, MissingMemoFileAndDamagedHeader) {
   EXPECT_TRUE(sink_.raised[0].can_default);
 }
 
+// A memo field of a width other than 10, as another program may write it
+// (with its memo file beside it): the table is damaged, as one with a
+// character field of no width is. Ten wide, it opens and reads.
+TEST_F(TableFailureTest, AMemoFieldThatIsNotTenWideIsADamagedTable) {
+  for (const int width : {0, 4, 8, 11, 10}) {
+    const std::string what = "width " + std::to_string(width);
+    sink_.raised.clear();
+    // Made with a character field in its place, which Create keeps at the
+    // width given, then made a memo field.
+    ASSERT_TRUE(Table::Create(env_, "w", {{"K", 'C', 2}, {"NOTE", 'C', width == 0 ? 1 : width}}));
+    std::string bytes = Bytes("w.dbf");
+    bytes[0] = static_cast<char>(kVersionMemo);
+    bytes[32 + 32 + 11] = 'M';
+    bytes[32 + 32 + 16] = static_cast<char>(width);
+    PutU16(&bytes[10], static_cast<uint32_t>(1 + 2 + width));
+    const std::string note = width >= 1 ? std::string(static_cast<size_t>(width) - 1, ' ') + "1" : "";
+    bytes.insert(bytes.size() - 1, " k1" + note);
+    bytes[4] = 1;
+    WriteBytes("w.dbf", bytes);
+    WriteBytes("w.dbt", MemoFile::EncodeHeader(2) + "text\x1A\x1A");
+    std::unique_ptr<Table> t = Table::Open(env_, "w");
+    if (width == 10) {
+      ASSERT_NE(t, nullptr) << what;
+      EXPECT_EQ(t->Text(1), "text") << what;
+      EXPECT_TRUE(sink_.raised.empty()) << what;
+      continue;
+    }
+    EXPECT_EQ(t, nullptr) << what;
+    EXPECT_EQ(sink_.raised.size(), 1u) << what;
+    if (sink_.raised.empty()) continue;
+    EXPECT_EQ(sink_.raised[0].code, 1012) << what;
+    EXPECT_EQ(sink_.raised[0].generic_code, kCorruption) << what;
+    EXPECT_EQ(sink_.raised[0].file_name, "w.dbf") << what;
+  }
+}
+
 // A header that another program left counting none of the 3 records on
 // disk: a table only read keeps it as it is, and every way of writing into
 // the table has it count the records when the table is closed.
@@ -254,6 +290,75 @@ TEST_F(FullDiskAppendTest, QuitWhileClosingLeavesTheTableClosedAndTruthful) {
   const OnDisk d = Look("q.dbf");
   EXPECT_EQ(d.header_count, 5u);  // the half of the write that got there
   EXPECT_EQ(d.whole_records, 5u);
+}
+
+// The reads of a close: the file's length, for the header after appends,
+// and the header's own count, read back when the header could not be
+// rewritten. Each that fails is the read failure of the table; neither
+// "Retry" nor "Default" ever takes it for 0 records, and the index file
+// written while the table was open, true to the records the header counts,
+// stays.
+TEST_F(FullDiskAppendTest, AReadThatFailsWhileClosingIsToldAndCountsNoRecordAway) {
+  const struct Case {
+    const char* what;
+    bool header_write_fails;  // else only the length fails
+    uint32_t want;             // what the header and the file count
+    std::vector<int> codes;    // the failures raised
+  } kCases[] = {
+      {"the length", false, 103, {1010}},
+      // The header counts the 3 records it did before the rewrite, and the
+      // file is cut there.
+      {"the header's count", true, 3, {1010, 1011}},
+  };
+  for (const Case& c : kCases) {
+    for (const Answer answer : {Answer::kRetry, Answer::kDefault}) {
+      const std::string what =
+          std::string(c.what) + (answer == Answer::kRetry ? ", Retry" : ", Default");
+      std::filesystem::remove(dir_.path() + "/f.ntx");
+      ASSERT_TRUE(Table::Create(env_, "f", kAuFields));
+      {
+        auto t = Table::Open(env_, "f");
+        for (int n = 0; n < 3; ++n) t->Append();
+      }
+      FaultyFileSystem faulty(*fs_);
+      TableEnv env{faulty, clock_, sink_};
+      auto t = Table::Open(env, "f");
+      ASSERT_TRUE(t->CreateIndex("f", "nr")) << what;
+      t->ClearIndexes();
+      for (int n = 0; n < (c.header_write_fails ? 1 : 100); ++n) t->Append();
+      sink_.raised.clear();
+      sink_.script = {answer};
+      sink_.on_raise = [&](const Failure& f) {
+        if (f.code != 1010 || answer != Answer::kRetry) return;
+        faulty.HealSizes("f.dbf");
+        faulty.HealReads("f.dbf");
+      };
+      if (c.header_write_fails) {
+        faulty.FailOnlyWriteNumber(2, ENOSPC, "f.dbf");  // the record, then the header
+        faulty.FailReads("f.dbf");
+      } else {
+        faulty.FailSizes("f.dbf");
+      }
+      t->Close();
+      sink_.on_raise = nullptr;
+      if (c.header_write_fails) {
+        EXPECT_EQ(faulty.failed_offset(), 0u) << what;
+      }
+      std::vector<int> codes;
+      for (const Failure& f : sink_.raised) {
+        codes.push_back(f.code);
+        EXPECT_EQ(f.file_name, "f.dbf") << what;
+        if (f.code == 1010) {
+          EXPECT_TRUE(f.can_retry && f.can_default) << what;
+        }
+      }
+      EXPECT_EQ(codes, c.codes) << what;
+      const OnDisk d = Look("f.dbf");
+      EXPECT_EQ(d.header_count, c.want) << what;
+      EXPECT_EQ(d.whole_records, c.want) << what;
+      EXPECT_TRUE(Exists("f.ntx")) << what;
+    }
+  }
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ void Table::PutRaw(int f, std::string_view bytes) {
   // A record that is to be written anyway (an appended one above all)
   // needs no such look.
   const char* now = cur_ + layout_.offsets[f];
-  if (!dirty_ && (n == 0 || std::memcmp(now, bytes.data(), n) == 0) &&
+  if (record_state_ == RecordState::kClean && (n == 0 || std::memcmp(now, bytes.data(), n) == 0) &&
       std::all_of(now + n, now + width, [](char c) { return c == ' '; })) {
     return;
   }
@@ -91,7 +91,7 @@ void Table::PutRaw(int f, std::string_view bytes) {
   const uint64_t bit = f < 64 ? uint64_t{1} << f : 0;
   if ((blank_fields_ & bit) == 0) std::fill(at + n, at + width, ' ');
   if (n > 0) blank_fields_ &= ~bit;
-  dirty_ = true;
+  MarkChanged();
 }
 
 void Table::PutData(std::string_view bytes) {
@@ -102,7 +102,7 @@ void Table::PutData(std::string_view bytes) {
   char* at = Own() + 1;
   std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n), at);
   std::fill(at + n, at + width, ' ');
-  dirty_ = true;
+  MarkChanged();
 }
 
 void Table::Put(int f, std::string_view text) {

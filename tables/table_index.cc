@@ -119,7 +119,7 @@ void Table::Seek(std::string_view text) {
     found_ = false;
   } else {
     Load(recno);
-    found_ = !eof_;
+    found_ = !Eof();
   }
 }
 

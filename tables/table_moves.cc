@@ -1,6 +1,7 @@
 // Positioning a table in record order or key order, appending and marking
 // records, and the walks that evaluate and locate.
 #include <algorithm>
+#include <cassert>
 
 #include "tables/table.h"
 
@@ -15,10 +16,17 @@ char* Table::Own() {
   return record_.data();
 }
 
+void Table::MarkChanged() {
+  if (record_state_ == RecordState::kClean) record_state_ = RecordState::kChanged;
+}
+
 void Table::FlushRecord() {
+  assert(file_ != nullptr);  // (1): a CLOSED table takes no call but Close()
   blank_fields_ = 0;
-  if (!dirty_) return;
-  header_due_ |= header_stale_;
+  if (record_state_ == RecordState::kClean) return;
+  // The table is read by its length, whatever its header says; once it is
+  // written into, a header that another program left is made true.
+  header_due_ |= HeaderMiscounts();
   if (in_place_ != nullptr) {
     store_->Commit(static_cast<uint32_t>(recno_));
     in_place_ = nullptr;
@@ -27,7 +35,7 @@ void Table::FlushRecord() {
   }
   if (index_ != nullptr) {
     std::string key = index_->KeyOf(cur_);
-    if (appended_) {
+    if (record_state_ == RecordState::kAppended) {
       index_->keys().Insert(key, static_cast<uint32_t>(recno_));
       index_->MarkChanged();
     } else if (key != index_key_) {
@@ -37,8 +45,8 @@ void Table::FlushRecord() {
     }
     index_key_ = std::move(key);
   }
-  dirty_ = false;
-  appended_ = false;
+  record_state_ = RecordState::kClean;
+  AssertSettled();
 }
 
 void Table::Load(uint32_t recno) {
@@ -48,19 +56,21 @@ void Table::Load(uint32_t recno) {
     ToPhantom(false);
     return;
   }
+  assert(record_state_ == RecordState::kClean && recno >= 1 && recno <= count_);
   cur_ = record;
   recno_ = recno;
-  eof_ = false;
   bof_ = false;
   if (index_ != nullptr) index_->KeyInto(cur_, &index_key_);
+  AssertSettled();
 }
 
 void Table::ToPhantom(bool bof) {
+  assert(record_state_ == RecordState::kClean);
   recno_ = count_ + 1;
   record_.assign(layout_.record_length, ' ');
   cur_ = record_.data();
-  eof_ = true;
   bof_ = bof;
+  AssertSettled();
 }
 
 void Table::GoTop() {
@@ -123,7 +133,7 @@ void Table::Skip(int64_t n) {
 
 void Table::SkipRecordOrder(int64_t n) {
   if (n > 0) {
-    if (eof_ || recno_ + n > count_) {
+    if (Eof() || recno_ + n > count_) {
       ToPhantom(false);
     } else {
       Load(static_cast<uint32_t>(recno_ + n));
@@ -142,7 +152,7 @@ void Table::SkipRecordOrder(int64_t n) {
 void Table::SkipKeyOrder(int64_t n) {
   const KeyIndex& keys = index_->keys();
   for (; n > 0; --n) {
-    if (eof_) break;
+    if (Eof()) break;
     uint32_t next = keys.Next(index_key_, static_cast<uint32_t>(recno_), &index_place_);
     if (next == 0) {
       ToPhantom(false);
@@ -151,7 +161,7 @@ void Table::SkipKeyOrder(int64_t n) {
     Load(next);
   }
   for (; n < 0; ++n) {
-    uint32_t prev = eof_ ? keys.Last() : keys.Previous(index_key_, static_cast<uint32_t>(recno_));
+    uint32_t prev = Eof() ? keys.Last() : keys.Previous(index_key_, static_cast<uint32_t>(recno_));
     if (prev == 0) {
       bof_ = true;
       return;
@@ -183,23 +193,23 @@ void Table::AppendRecord(bool blank) {
     cur_ = record_.data();
   }
   blank_fields_ = ~uint64_t{0};
-  eof_ = bof_ = found_ = false;
-  dirty_ = true;
-  appended_ = true;
+  bof_ = found_ = false;
+  record_state_ = RecordState::kAppended;
   header_due_ = true;
+  AssertSettled();
 }
 
 void Table::Delete() {
   if (AtPhantom() || cur_[0] == '*') return;
   Own()[0] = '*';
-  dirty_ = true;
+  MarkChanged();
 }
 
 void Table::DeleteRecord(int64_t recno) {
   if (recno == recno_) {
     Delete();
   } else if (recno >= 1 && recno <= count_) {
-    header_due_ |= header_stale_;
+    header_due_ |= HeaderMiscounts();
     store_->MarkDeleted(static_cast<uint32_t>(recno));
   }
 }

@@ -14,7 +14,7 @@ constexpr size_t kPackBlock = 256 * 1024;
 void Table::Pack() {
   FlushRecord();
   store_->Flush();
-  header_due_ |= header_stale_;  // every kept record is written again
+  header_due_ |= HeaderMiscounts();  // every kept record is written again
   std::string temp_name;
   std::unique_ptr<MemoFile> new_memo;
   if (memo_ != nullptr) new_memo = StartNewMemo(&temp_name);
@@ -22,8 +22,15 @@ void Table::Pack() {
   // The open index is rebuilt from the kept records as they pass, not
   // from a read of the packed file.
   std::vector<char> keys;
-  PackRecords(new_memo.get(), &kept, index_ != nullptr ? &keys : nullptr);
+  std::string old_refs;
+  const bool whole =
+      PackRecords(new_memo.get(), &kept, index_ != nullptr ? &keys : nullptr, &old_refs);
   store_->Drop();
+  if (!whole) {
+    GiveUpPack(std::move(new_memo), temp_name, kept, old_refs);
+    GoTop();
+    return;
+  }
   if (new_memo != nullptr) ReplaceMemo(std::move(new_memo), temp_name);
   if (kept < count_) {
     count_ = kept;
@@ -39,8 +46,16 @@ void Table::Pack() {
 
 // Streams the records through two large buffers: the kept ones move down
 // to the next free position, so the write position never passes the read
-// position. The keys of the kept records go to `keys`, when given.
-void Table::PackRecords(MemoFile* new_memo, uint32_t* kept, std::vector<char>* keys) {
+// position. The keys of the kept records go to `keys`, when given; with a
+// new memo file, the kept records' old references go to `old_refs`.
+//
+// False when a read was given up. The records from the block that could
+// not be read on then stay where they are, unread, and the positions that
+// the dropped records leave free before them are filled with blank
+// records marked for deletion: no record is lost, and no record that was
+// not marked is marked.
+bool Table::PackRecords(MemoFile* new_memo, uint32_t* kept, std::vector<char>* keys,
+                        std::string* old_refs) {
   const uint32_t length = layout_.record_length;
   const uint32_t per_block = static_cast<uint32_t>(std::max<size_t>(1, kPackBlock / length));
   std::vector<char> in(size_t{per_block} * length);
@@ -60,20 +75,70 @@ void Table::PackRecords(MemoFile* new_memo, uint32_t* kept, std::vector<char>* k
       given_up = !ReadFailed(file_name_, rc);
       if (given_up) break;
     }
-    if (given_up) break;  // the table ends with the records kept so far
+    if (given_up) {
+      drain();
+      const uint64_t unread_at = layout_.header_length + uint64_t{first - 1} * length;
+      std::string filler(length, ' ');
+      filler[0] = '*';
+      while (write_at < unread_at) {
+        while (write_at + out.size() < unread_at && out.size() + length <= out.capacity()) {
+          out += filler;
+        }
+        drain();
+      }
+      return false;
+    }
     for (uint32_t i = 0; i < n; ++i) {
       const char* rec = in.data() + size_t{i} * length;
       if (rec[0] == '*') continue;
       record_.assign(rec, length);
       cur_ = record_.data();
       recno_ = ++*kept;
-      if (new_memo != nullptr) CopyMemos(*new_memo);
+      if (new_memo != nullptr) {
+        for (int f = 0; f < FieldCount(); ++f) {
+          if (layout_.fields[f].type == 'M') old_refs->append(Raw(f));
+        }
+        CopyMemos(*new_memo);
+      }
       if (keys != nullptr) index_->AppendKeyOf(record_.data(), keys);
       out.append(record_);
       if (out.size() + length > out.capacity()) drain();
     }
   }
   drain();
+  return true;
+}
+
+// A pack whose read was given up: the records from there on still point
+// into the old memo file and are in no rebuilt index. The kept records get
+// their old references back and the old memo file stays; the open index,
+// which no read of those records can rebuild, is closed and its file
+// removed (it described the records before the pack).
+void Table::GiveUpPack(std::unique_ptr<MemoFile> new_memo, const std::string& temp_name,
+                       uint32_t kept, const std::string& old_refs) {
+  if (new_memo != nullptr) {
+    new_memo.reset();
+    static_cast<void>(env_.fs.Remove(temp_name));  // only clutter if it stays
+    size_t at = 0;
+    for (uint32_t r = 1; r <= kept; ++r) {
+      const uint64_t record_at = layout_.header_length + uint64_t{r - 1} * layout_.record_length;
+      for (int f = 0; f < FieldCount(); ++f) {
+        if (layout_.fields[f].type != 'M') continue;
+        const auto width = static_cast<size_t>(layout_.fields[f].width);
+        if (int rc = file_->WriteAt(record_at + layout_.offsets[f], old_refs.data() + at, width)) {
+          WriteFailed(file_name_, rc);
+          return;
+        }
+        at += width;
+      }
+    }
+  }
+  if (index_ != nullptr) {
+    const std::string name = index_->name();
+    index_.reset();
+    static_cast<void>(env_.fs.Remove(name));  // as in WriteIndex()
+    written_indexes_.erase(name);
+  }
 }
 
 // Moves the current record's memo texts into the new memo file and points

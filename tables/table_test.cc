@@ -157,7 +157,7 @@ TEST_F(TableFileTest, FieldNamesAndWidthsFollowCreationRules) {
   auto t = Table::Open(env_, "t.xyz");
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->Alias(), "T");
-  const FieldDef want[] = {{"LONG_NAME_", 'C', 300, 0}, {"M4", 'M', 4, 0}, {"M", 'M', 10, 0},
+  const FieldDef want[] = {{"LONG_NAME_", 'C', 300, 0}, {"M4", 'M', 10, 0}, {"M", 'M', 10, 0},
                            {"NEG", 'N', 0, 0}};
   ASSERT_EQ(t->FieldCount(), 4);
   for (int f = 0; f < 4; ++f) {
