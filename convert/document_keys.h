@@ -5,7 +5,6 @@
 #ifndef VELLORIN_CONVERT_DOCUMENT_KEYS_H_
 #define VELLORIN_CONVERT_DOCUMENT_KEYS_H_
 
-#include <cassert>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,7 +41,7 @@ class DocumentKeys {
   HandOverStamp& stamp() { return stamp_; }
 
   // The keys when they may be taken for core's, else null.
-  const DocumentKeys* IfHolds(const Runtime& rt) const { return stamp_.Holds(rt) ? this : nullptr; }
+  const DocumentKeys* IfHolds(Runtime& rt) const { return stamp_.Holds(rt) ? this : nullptr; }
   // The count of keys noted.
   int64_t Count() const {
     return width_ == 0 ? 0 : static_cast<int64_t>(keys_.size() / width_);
@@ -63,7 +62,8 @@ class DocumentKeys {
 // would see them: from the notes where they hold, else from core itself.
 class DocumentKeyWalk {
  public:
-  // `keys`: the document pass's where they may be taken, else null.
+  // `keys`: the document pass's where they may be taken, else null. Where
+  // core does not hold as many records as keys were noted, core is read.
   DocumentKeyWalk(const DocumentKeys* keys, Table& core, int key_field)
       : core_(core),
         key_field_(key_field),
@@ -72,7 +72,7 @@ class DocumentKeyWalk {
         recno_(core.RecNo()),
         blanks_(core.IsField(key_field) ? static_cast<size_t>(core.Field(key_field).width) : 0,
                 ' ') {
-    assert(keys_ == nullptr || keys_->Count() == count_);
+    if (keys_ != nullptr && keys_->Count() != count_) keys_ = nullptr;
   }
 
   // The current record's key; blanks past the last record.

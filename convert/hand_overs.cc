@@ -5,16 +5,18 @@
 
 namespace vellorin {
 
-void HandOverStamp::Seal(const Runtime& rt, const char* file) {
-  file_ = file;
+void HandOverStamp::Seal(Runtime& rt, const char* file) {
+  file_ = rt.fs().Mark(file, &mark_) == 0 ? file : nullptr;
   changes_ = rt.file_changes().Changes(file);
 }
 
-bool HandOverStamp::Stands(const Runtime& rt) const {
-  return file_ != nullptr && rt.file_changes().Changes(file_) == changes_;
+bool HandOverStamp::Stands(Runtime& rt) const {
+  if (file_ == nullptr || rt.file_changes().Changes(file_) != changes_) return false;
+  FileMark now;
+  return rt.fs().Mark(file_, &now) == 0 && now == mark_;
 }
 
-bool HandOverStamp::Holds(const Runtime& rt) const { return rt.takes_hand_overs() && Stands(rt); }
+bool HandOverStamp::Holds(Runtime& rt) const { return rt.takes_hand_overs() && Stands(rt); }
 
 StampRenewal::StampRenewal(Runtime& rt, HandOverStamp& stamp)
     : rt_(rt), stamp_(stamp), stood_(stamp.Stands(rt)), failures_(rt.failures().raised()) {}

@@ -8,10 +8,15 @@
 //   failure does not matter; the list says where). Sealing notes the
 //   file's change count, which counts every write, truncation, creation
 //   and removal of the file through the runtime's file system
-//   (tables/change_counts.h).
-// - Its user takes the hand-over only while the stamp holds: the count is
-//   what was noted, so no stage has touched the file since. Otherwise the
-//   user reads the file, and must make the same of it.
+//   (tables/change_counts.h), and the file's mark (its size, times and
+//   inode, tables/file_system.h), which shows what another program did to
+//   it. A file whose mark cannot be had is not sealed.
+// - Its user takes the hand-over only while the stamp holds: the count and
+//   the mark are what was noted, so neither a stage nor another program
+//   has touched the file since. Otherwise the user reads the file as it
+//   now is, and must make the same of it. What the user checks of the
+//   file besides (its record count) sends it to the file as well, never
+//   to an assert: another program can make any of it false.
 // - A stage between the two that writes the file but leaves what the
 //   hand-over holds as it was renews the stamp at its end (StampRenewal),
 //   if the stamp held at its start and no failure was raised meanwhile.
@@ -64,6 +69,8 @@
 
 #include <cstdint>
 
+#include "tables/file_system.h"
+
 namespace vellorin {
 
 class Runtime;
@@ -72,21 +79,24 @@ class Runtime;
 class HandOverStamp {
  public:
   // The maker: what the hand-over holds is whole and equal to `file` (a
-  // name that lives as long as the program), which is closed.
-  void Seal(const Runtime& rt, const char* file);
+  // name that lives as long as the program), which is closed. Left void
+  // when the file's mark cannot be had.
+  void Seal(Runtime& rt, const char* file);
   // The hand-over is being made anew, or is let go.
   void Void() { file_ = nullptr; }
   // The user: whether it may take the hand-over instead of reading the
   // file. The runtime takes hand-overs, and the stamp stands.
-  bool Holds(const Runtime& rt) const;
-  // Sealed, and the file unchanged since.
-  bool Stands(const Runtime& rt) const;
+  bool Holds(Runtime& rt) const;
+  // Sealed, and the file unchanged since: the same change count and the
+  // same mark (one that cannot be had is another file).
+  bool Stands(Runtime& rt) const;
 
  private:
   friend class StampRenewal;
 
   const char* file_ = nullptr;  // null until sealed
   uint64_t changes_ = 0;        // the file's change count at the seal
+  FileMark mark_;               // and its mark
 };
 
 // The renewal of a stamp by a stage that writes its file but leaves what

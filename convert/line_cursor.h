@@ -16,7 +16,6 @@
 #define VELLORIN_CONVERT_LINE_CURSOR_H_
 
 #include <algorithm>
-#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -88,8 +87,9 @@ class LineCursor {
         count_(data.RecCount()),
         recno_(data.RecNo()) {
     for (std::string_view w : wanted) wanted_.push_back(TagCode(w));
+    // A table that does not hold a record for each tag is read as it is.
+    if (tags_ != nullptr && tags_->Count() != count_) tags_ = nullptr;
     if (tags_ == nullptr) return;
-    assert(tags_->Count() == count_);
     if (tags_->line_file_stamp().Holds(rt)) lines_ = LineFileReader::Open(rt.env().fs);
     for (int64_t r = 1; lines_ != nullptr && r < recno_ && r <= count_; ++r) {
       offset_ += tags_->LineLength(r) + LineTags::kLineEnd;

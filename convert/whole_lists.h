@@ -29,7 +29,7 @@ class WholeLists {
   HandOverStamp& stamp() { return stamp_; }
   // The lists when they may be taken for core's, else null. The runtime
   // never declines them: what they hold past core's fields is in no file.
-  WholeLists* IfStands(const Runtime& rt) { return stamp_.Stands(rt) ? this : nullptr; }
+  WholeLists* IfStands(Runtime& rt) { return stamp_.Stands(rt) ? this : nullptr; }
 
   // The list in core's field `field` of record `recno` is `text`, whole;
   // it replaces what was kept for that field of that record.

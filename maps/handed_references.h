@@ -59,7 +59,8 @@ struct HandedReferences::Gathered {
         groups(table_fields, name_field) {}
 
   // Whether the records are what `cr` holds, as far as its fields and
-  // count tell: always so where the stamp holds.
+  // count tell: so where the stamp holds, unless another program changed
+  // cr unseen.
   bool Describes(const Table& cr) const {
     if (records != cr.RecCount() || cr.FieldCount() != static_cast<int>(fields.size())) {
       return false;

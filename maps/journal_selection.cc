@@ -12,7 +12,6 @@
 #include "maps/journal_selection.h"
 
 #include <algorithm>
-#include <cassert>
 #include <functional>
 #include <optional>
 #include <string>
@@ -249,7 +248,8 @@ void SelectCitedJournalsFrom(Runtime& rt, HandedReferences* handed) {
   const std::vector<FieldDef> fields = cr->Fields();
   const bool has_memo = std::any_of(fields.begin(), fields.end(),
                                     [](const FieldDef& f) { return f.type == 'M'; });
-  assert(gathered == nullptr || (!has_memo && gathered->Describes(*cr)));
+  // Records that are not what cr now holds are let go: cr is walked.
+  if (gathered != nullptr && (has_memo || !gathered->Describes(*cr))) gathered.reset();
   if (handed != nullptr) handed->set_used(gathered != nullptr);
   std::optional<NameGroups> walked;
   if (gathered != nullptr) {
