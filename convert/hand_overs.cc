@@ -19,11 +19,11 @@ bool HandOverStamp::Stands(Runtime& rt) const {
 bool HandOverStamp::Holds(Runtime& rt) const { return rt.takes_hand_overs() && Stands(rt); }
 
 StampRenewal::StampRenewal(Runtime& rt, HandOverStamp& stamp)
-    : rt_(rt), stamp_(stamp), stood_(stamp.Stands(rt)), failures_(rt.failures().raised()) {}
+    : rt_(rt), stamp_(stamp), stood_(stamp.Stands(rt)), failures_(rt.failures().given_up()) {}
 
 void StampRenewal::Finish() {
   // A stamp let go of meanwhile stays so.
-  if (stood_ && stamp_.file_ != nullptr && rt_.failures().raised() == failures_) {
+  if (stood_ && stamp_.file_ != nullptr && rt_.failures().given_up() == failures_) {
     stamp_.Seal(rt_, stamp_.file_);
   }
 }

@@ -4,8 +4,10 @@
 // The rule. Each hand-over stands for one file and carries a stamp:
 // - Its maker seals the stamp once what the hand-over holds is whole and
 //   equal to the file: after the file is closed, and only when no failure
-//   was raised while the file was written (the maker may decide that a
-//   failure does not matter; the list says where). Sealing notes the
+//   was given up while the file was written (the maker may decide that a
+//   failure does not matter; the list says where). A failure answered
+//   "Retry" is not given up: its operation is repeated whole, and leaves
+//   what a run without the failure leaves. Sealing notes the
 //   file's change count, which counts every write, truncation, creation
 //   and removal of the file through the runtime's file system
 //   (tables/change_counts.h), and the file's mark (its size, times and
@@ -19,11 +21,14 @@
 //   to an assert: another program can make any of it false.
 // - A stage between the two that writes the file but leaves what the
 //   hand-over holds as it was renews the stamp at its end (StampRenewal),
-//   if the stamp held at its start and no failure was raised meanwhile.
+//   if the stamp held at its start and no failure was given up meanwhile.
 //   Every such stage is named in the list.
 // - The runtime can decline the hand-overs (Runtime::DeclineHandOvers): the
 //   makers still make them, the users never take them, and every stage
 //   reads its files. Tests run whole programs both ways for the same files.
+//   Two hand-overs hold what is in no file, so the runtime never declines
+//   them: their users take them whenever the stamp stands, and without
+//   them make what they can of the file. The list names them.
 //
 // The hand-overs, in the order they are made:
 //
@@ -37,10 +42,20 @@
 // The line table (LineTags), stamped on data.dbf: each record's tag, the
 //   length of its line in data2.txt and the breaks above. Made by the load
 //   and sealed once data.dbf is closed, when the load made the whole table
-//   from empty out of a line file whose stamp held. Taken by the document,
+//   from empty out of a line file whose stamp stood. Taken by the document,
 //   multi-line, address and reference passes (line_cursor.h, and the
 //   reference pass's count of the references to come). Let go after the
 //   reference pass.
+//   The breaks are in no file: in data2.txt and data.dbf a break looks
+//   like an export whose own text ends a line with "|||" before a
+//   continuation line, and the files cannot tell the two apart exactly
+//   (the pre-processing breaks at every 100 bytes of the export, but what
+//   it deletes and joins on the way leaves no trace of where those lie).
+//   So the runtime never declines the breaks: the passes take them while
+//   the line table's stamp stands, also where they read the tags and
+//   values from data.dbf. Without them (a failure given up in the
+//   pre-processing or the load, or data.dbf changed since), a "|||" at a
+//   line's end before a continuation line is taken for a break.
 // The document keys (DocumentKeys, document_keys.h), stamped on core.dbf:
 //   the key of each record of core. Made by the document pass from an
 //   empty core and sealed once core is closed. Taken by the address and
@@ -50,7 +65,7 @@
 // The whole lists (WholeLists, whole_lists.h), stamped on core.dbf: the
 //   keyword and category lists longer than core's fields. Made by the
 //   multi-line pass and sealed once core is closed, whatever failures were
-//   raised: the split takes a list only for a record whose field holds the
+//   given up: the split takes a list only for a record whose field holds the
 //   list's beginning, which a failed write of that record does not leave.
 //   Taken by the keyword split; the address and reference passes between
 //   them only read core. What these lists hold past the fields is in no
@@ -109,14 +124,14 @@ class StampRenewal {
   StampRenewal& operator=(const StampRenewal&) = delete;
 
   // Renews the stamp when it stood as the stage began and no failure has
-  // been raised since.
+  // been given up since.
   void Finish();
 
  private:
   Runtime& rt_;
   HandOverStamp& stamp_;
   bool stood_;
-  uint64_t failures_;  // raised before the stage began
+  uint64_t failures_;  // given up before the stage began
 };
 
 }  // namespace vellorin

@@ -25,7 +25,7 @@ void HandedReferences::Start() {
   // The groups are built alongside the pass: the memory the passes before
   // it freed goes back first, so that the groups do not stand on top of it.
   ReleaseFreedMemory();
-  failures_ = rt_.failures().raised();
+  failures_ = rt_.failures().given_up();
 }
 
 void HandedReferences::Open(const std::vector<FieldDef>& fields, size_t expected) {
@@ -58,7 +58,7 @@ void HandedReferences::Take(int64_t recno, std::string_view record) {
 }
 
 void HandedReferences::Finish() {
-  if (gathered_ != nullptr && gathered_->in_order && rt_.failures().raised() == failures_) {
+  if (gathered_ != nullptr && gathered_->in_order && rt_.failures().given_up() == failures_) {
     stamp_.Seal(rt_, kReferenceFileName);
   }
 }

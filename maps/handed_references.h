@@ -46,7 +46,7 @@ class HandedReferences : public ReferenceSink {
   Runtime& rt_;
   std::unique_ptr<Gathered> gathered_;
   HandOverStamp stamp_;
-  uint64_t failures_ = 0;  // raised before the pass began
+  uint64_t failures_ = 0;  // given up before the pass began
   bool used_ = false;
 };
 
