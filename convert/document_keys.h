@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "convert/hand_over_checks.h"
 #include "convert/hand_overs.h"
 #include "tables/table.h"
 
@@ -39,9 +40,14 @@ class DocumentKeys {
   // Sealed once core is closed, when it holds the records noted and no
   // more.
   HandOverStamp& stamp() { return stamp_; }
+  const HandOverStamp& stamp() const { return stamp_; }
 
   // The keys when they may be taken for core's, else null.
-  const DocumentKeys* IfHolds(Runtime& rt) const { return stamp_.Holds(rt) ? this : nullptr; }
+  const DocumentKeys* IfHolds(Runtime& rt) const {
+    if (!stamp_.Holds(rt)) return nullptr;
+    if constexpr (kCheckHandOvers) CheckHandOver(rt, *this);
+    return this;
+  }
   // The count of keys noted.
   int64_t Count() const {
     return width_ == 0 ? 0 : static_cast<int64_t>(keys_.size() / width_);

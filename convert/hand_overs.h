@@ -29,6 +29,9 @@
 //   Two hand-overs hold what is in no file, so the runtime never declines
 //   them: their users take them whenever the stamp stands, and without
 //   them make what they can of the file. The list names them.
+// - In the sanitized build every hand-over that a user takes is compared
+//   with what the road through its file gives (hand_over_checks.h), and a
+//   difference ends the process: every test checks this rule.
 //
 // The hand-overs, in the order they are made:
 //

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/hand_over_checks.h"
 #include "convert/line_tags.h"
 #include "convert/reference_parse.h"
 #include "convert/runtime.h"
@@ -90,10 +91,14 @@ class LineCursor {
     for (std::string_view w : wanted) wanted_.push_back(TagCode(w));
     // A table that does not hold a record for each tag is read as it is.
     if (notes_ != nullptr && notes_->Count() != count_) notes_ = tags_ = nullptr;
-    if (tags_ == nullptr) return;
-    if (tags_->line_file_stamp().Holds(rt)) lines_ = LineFileReader::Open(rt.env().fs);
+    if (tags_ != nullptr && tags_->line_file_stamp().Holds(rt)) {
+      lines_ = LineFileReader::Open(rt.env().fs);
+    }
     for (int64_t r = 1; lines_ != nullptr && r < recno_ && r <= count_; ++r) {
       offset_ += tags_->LineLength(r) + LineTags::kLineEnd;
+    }
+    if constexpr (kCheckHandOvers) {
+      if (notes_ != nullptr) CheckHandOver(rt, *notes_, tags_ != nullptr, lines_ != nullptr);
     }
   }
 

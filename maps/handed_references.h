@@ -43,6 +43,10 @@ class HandedReferences : public ReferenceSink {
   void set_used(bool used) { used_ = used; }
 
  private:
+  // Compares what was gathered with the walk over cr.dbf's records
+  // (convert/hand_over_checks.h).
+  void Check(const Gathered& gathered);
+
   Runtime& rt_;
   std::unique_ptr<Gathered> gathered_;
   HandOverStamp stamp_;
@@ -74,6 +78,22 @@ struct HandedReferences::Gathered {
     }
     return true;
   }
+
+  // The walk's step on the next record of cr, `recno`, whole.
+  void Walk(uint32_t recno, const char* record) {
+    ++records;
+    WalkRecord(
+        groups, recno, record, name, cut_name,
+        [this](uint32_t r, std::string_view cut_to) {
+          changes.push_back({r, true});
+          cut_names.append(cut_to);
+        },
+        [this](uint32_t r) { changes.push_back({r, false}); });
+  }
+
+  // Where the walk on these records and the walk on `other`'s differ, in
+  // words; empty where they are the same.
+  std::string Difference(const Gathered& other) const;
 
   // The walk's changes to cr, made now and in the walk's order.
   void MakeChanges(Table& cr) const {
