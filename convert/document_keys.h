@@ -1,7 +1,7 @@
 // The keys that the document pass gave core's records, kept in memory, so
 // that the address and reference passes, which follow core record by
 // record only for its key, need not read all of core for it. They stand
-// for core.dbf while their stamp holds (convert/hand_overs.h).
+// for core.dbf while they may be taken (convert/hand_overs.h).
 #ifndef VELLORIN_CONVERT_DOCUMENT_KEYS_H_
 #define VELLORIN_CONVERT_DOCUMENT_KEYS_H_
 
@@ -43,8 +43,8 @@ class DocumentKeys {
   const HandOverStamp& stamp() const { return stamp_; }
 
   // The keys when they may be taken for core's, else null.
-  const DocumentKeys* IfHolds(Runtime& rt) const {
-    if (!stamp_.Holds(rt)) return nullptr;
+  const DocumentKeys* IfMayTake(Runtime& rt) const {
+    if (!stamp_.MayTake(rt)) return nullptr;
     if constexpr (kCheckHandOvers) CheckHandOver(rt, *this);
     return this;
   }
@@ -65,7 +65,8 @@ class DocumentKeys {
 };
 
 // core's records one after another for their keys, as a walk with Skip()
-// would see them: from the notes where they hold, else from core itself.
+// would see them: from the notes where they may be taken, else from core
+// itself.
 class DocumentKeyWalk {
  public:
   // `keys`: the document pass's where they may be taken, else null. Where

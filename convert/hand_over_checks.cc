@@ -24,7 +24,7 @@ std::string RecordText(int64_t recno) { return "record " + std::to_string(recno)
 }  // namespace
 
 void HandOverDiffers(Runtime& rt, const HandOverStamp& stamp, const std::string& what) {
-  if (!stamp.Stands(rt)) return;
+  if (!stamp.MatchesFile(rt)) return;
   std::fprintf(stderr, "\nA hand-over differs from its file: %s\n", what.c_str());
   std::abort();
 }

@@ -10,16 +10,16 @@ void HandOverStamp::Seal(Runtime& rt, const char* file) {
   changes_ = rt.file_changes().Changes(file);
 }
 
-bool HandOverStamp::Stands(Runtime& rt) const {
+bool HandOverStamp::MatchesFile(Runtime& rt) const {
   if (file_ == nullptr || rt.file_changes().Changes(file_) != changes_) return false;
   FileMark now;
   return rt.fs().Mark(file_, &now) == 0 && now == mark_;
 }
 
-bool HandOverStamp::Holds(Runtime& rt) const { return rt.takes_hand_overs() && Stands(rt); }
+bool HandOverStamp::MayTake(Runtime& rt) const { return rt.takes_hand_overs() && MatchesFile(rt); }
 
 StampRenewal::StampRenewal(Runtime& rt, HandOverStamp& stamp)
-    : rt_(rt), stamp_(stamp), stood_(stamp.Stands(rt)), failures_(rt.failures().given_up()) {}
+    : rt_(rt), stamp_(stamp), stood_(stamp.MatchesFile(rt)), failures_(rt.failures().given_up()) {}
 
 void StampRenewal::Finish() {
   // A stamp let go of meanwhile stays so.

@@ -59,9 +59,9 @@ TEST(HandOverStampTest, AnyChangeOfTheFileSinceTheSealIsSeen) {
     f.dir.Write(kFile, bytes);
     HandOverStamp stamp;
     stamp.Seal(*f.rt, kFile);
-    ASSERT_TRUE(stamp.Stands(*f.rt)) << c.what;
+    ASSERT_TRUE(stamp.MatchesFile(*f.rt)) << c.what;
     c.act(f);
-    EXPECT_EQ(stamp.Stands(*f.rt), c.stands) << c.what;
+    EXPECT_EQ(stamp.MatchesFile(*f.rt), c.stands) << c.what;
   }
 }
 

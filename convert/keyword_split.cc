@@ -43,7 +43,7 @@ class ListSplit {
       : rt_(rt),
         target_(target),
         source_(instance.source),
-        lists_(rt.whole_lists().IfStands(rt)) {
+        lists_(rt.whole_lists().IfMatchesFile(rt)) {
     source_field_ = core.NeedField(instance.source);
     target_key_ = target.NeedField("NR");
     item_field_ = target.NeedField(instance.item);

@@ -84,14 +84,14 @@ class LineCursor {
         data_(data),
         value_(data.NeedField("DATA")),
         tag_(data.NeedField("FIELDN")),
-        notes_(rt.line_tags().table_stamp().Stands(rt) ? &rt.line_tags() : nullptr),
+        notes_(rt.line_tags().table_stamp().MatchesFile(rt) ? &rt.line_tags() : nullptr),
         tags_(notes_ != nullptr && rt.takes_hand_overs() ? notes_ : nullptr),
         count_(data.RecCount()),
         recno_(data.RecNo()) {
     for (std::string_view w : wanted) wanted_.push_back(TagCode(w));
     // A table that does not hold a record for each tag is read as it is.
     if (notes_ != nullptr && notes_->Count() != count_) notes_ = tags_ = nullptr;
-    if (tags_ != nullptr && tags_->line_file_stamp().Holds(rt)) {
+    if (tags_ != nullptr && tags_->line_file_stamp().MayTake(rt)) {
       lines_ = LineFileReader::Open(rt.env().fs);
     }
     for (int64_t r = 1; lines_ != nullptr && r < recno_ && r <= count_; ++r) {
@@ -246,8 +246,8 @@ class LineCursor {
   Table& data_;
   int value_;
   int tag_;
-  // The load's notes while they stand for the table, and its tags while
-  // they may be taken besides; null otherwise.
+  // The load's notes while they match the table, and its tags while they
+  // may be taken besides; null otherwise.
   const LineTags* notes_;
   const LineTags* tags_;
   std::vector<uint32_t> wanted_;  // the codes of the tags the pass reads

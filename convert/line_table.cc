@@ -213,7 +213,7 @@ void LoadLineTable(Runtime& rt, size_t read_block) {
   // That holds whether or not the runtime takes hand-overs: the breaks are
   // in no file, and are taken all the same.
   const uint64_t failures = rt.failures().given_up();
-  const bool noted = tags.line_file_stamp().Stands(rt);
+  const bool noted = tags.line_file_stamp().MatchesFile(rt);
   const bool from_empty = data->RecCount() == 0;
   const bool whole = AppendSplitLines(rt, *data, read_block);
   rt.areas().Close(1);

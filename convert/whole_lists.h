@@ -3,7 +3,7 @@
 // at its field's width; splitting that would lose the items past the cut
 // and make a record of the cut piece. Only the lists longer than their
 // field are kept (in real exports a few lists in a hundred), so the store
-// stays small. They stand for core.dbf while their stamp stands
+// stays small. They stand for core.dbf while they match it
 // (convert/hand_overs.h).
 #ifndef VELLORIN_CONVERT_WHOLE_LISTS_H_
 #define VELLORIN_CONVERT_WHOLE_LISTS_H_
@@ -30,10 +30,10 @@ class WholeLists {
   // Sealed once core is closed after the lists were kept.
   HandOverStamp& stamp() { return stamp_; }
   const HandOverStamp& stamp() const { return stamp_; }
-  // The lists when they may be taken for core's, else null. The runtime
-  // never declines them: what they hold past core's fields is in no file.
-  WholeLists* IfStands(Runtime& rt) {
-    if (!stamp_.Stands(rt)) return nullptr;
+  // The lists when they match core, else null. The runtime never declines
+  // them: what they hold past core's fields is in no file.
+  WholeLists* IfMatchesFile(Runtime& rt) {
+    if (!stamp_.MatchesFile(rt)) return nullptr;
     if constexpr (kCheckHandOvers) CheckHandOver(rt, *this);
     return this;
   }

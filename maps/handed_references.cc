@@ -70,7 +70,7 @@ void HandedReferences::Finish() {
 
 std::unique_ptr<HandedReferences::Gathered> HandedReferences::Release() {
   std::unique_ptr<Gathered> gathered = std::move(gathered_);
-  if (!stamp_.Holds(rt_)) {
+  if (!stamp_.MayTake(rt_)) {
     gathered.reset();
   } else if constexpr (kCheckHandOvers) {
     Check(*gathered);

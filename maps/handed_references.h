@@ -2,7 +2,7 @@
 // selection as it writes them: the selection's walk over cr done on them
 // while they are written, so that a selection that is given them need not
 // read cr again, only make the walk's few changes to it. They stand for
-// cr.dbf while their stamp holds (convert/hand_overs.h).
+// cr.dbf while they may be taken (convert/hand_overs.h).
 #ifndef VELLORIN_MAPS_HANDED_REFERENCES_H_
 #define VELLORIN_MAPS_HANDED_REFERENCES_H_
 
@@ -63,7 +63,7 @@ struct HandedReferences::Gathered {
         groups(table_fields, name_field) {}
 
   // Whether the records are what `cr` holds, as far as its fields and
-  // count tell: so where the stamp holds, unless another program changed
+  // count tell: so where they may be taken, unless another program changed
   // cr unseen.
   bool Describes(const Table& cr) const {
     if (records != cr.RecCount() || cr.FieldCount() != static_cast<int>(fields.size())) {

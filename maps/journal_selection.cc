@@ -6,7 +6,7 @@
 // surviving records in a compact form; cr1 and cr2 are then each written
 // once, cr1 already packed, with the bytes the table operations would
 // leave, many records to a write. When the reference pass has handed over
-// the records it wrote, and their stamp holds (convert/hand_overs.h), the
+// the records it wrote, and they may be taken (convert/hand_overs.h), the
 // walk was done on them as they were written: only its few changes to cr
 // are left to make.
 #include "maps/journal_selection.h"
