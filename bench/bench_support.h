@@ -60,7 +60,7 @@ inline long PeakMegabytes() {
 
 // The calls that reach the files, and their bytes.
 struct IoCount {
-  uint64_t calls = 0;  // opens, creates, reads, writes, sizes, truncations, removals
+  uint64_t calls = 0;  // opens, creates, reads, writes, sizes, truncations, removals, marks
   uint64_t read = 0, written = 0;
 };
 
@@ -86,6 +86,10 @@ class CountingFileSystem : public FileSystem {
   int DoRemove(const std::string& name) override {
     ++count_.calls;
     return base_.Remove(name);
+  }
+  int DoMark(const std::string& name, FileMark* mark) override {
+    ++count_.calls;
+    return base_.Mark(name, mark);
   }
 
  private:

@@ -32,7 +32,12 @@ std::string FailureHandler::QuitText(const Failure& f) const {
 }
 
 Answer FailureHandler::Raise(const Failure& f) {
-  ++raised_;
+  const Answer answer = Decide(f);
+  if (answer != Answer::kRetry) ++given_up_;
+  return answer;
+}
+
+Answer FailureHandler::Decide(const Failure& f) {
   if (f.generic_code == kZeroDivisor && f.can_substitute) return Answer::kSubstitute;
   if (f.generic_code == kOpenError && f.platform_code == kHeld && f.can_default) {
     network_failure_ = true;
@@ -52,6 +57,7 @@ Answer FailureHandler::Raise(const Failure& f) {
   if (label == "Retry") return Answer::kRetry;
   if (label == "Default") return Answer::kDefault;
   ending_ = true;
+  ++given_up_;
   throw ProcessExit{1, QuitText(f)};
 }
 

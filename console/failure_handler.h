@@ -38,8 +38,13 @@ class FailureHandler : public FailureSink {
   // line of its own.
   std::string QuitText(const Failure& failure) const;
 
-  // How many failures have been raised so far, whatever their answer.
-  uint64_t raised() const { return raised_; }
+  // How many failures have been given up so far: answered otherwise than
+  // with "Retry" (the operation went on without what failed, in its own
+  // defined way) or ending the run. A failure answered "Retry" counts only
+  // as the failure it becomes, if its operation fails again: the operation
+  // is repeated whole, and what it then does is what a run without the
+  // failure does.
+  uint64_t given_up() const { return given_up_; }
 
   // Set when a file held by another process was given up silently.
   bool network_failure() const { return network_failure_; }
@@ -49,9 +54,12 @@ class FailureHandler : public FailureSink {
   bool ending() const { return ending_; }
 
  private:
+  // The answer to a failure, asking the user where it must.
+  Answer Decide(const Failure& failure);
+
   Console& console_;
   ProcedureStack& procedures_;
-  uint64_t raised_ = 0;
+  uint64_t given_up_ = 0;
   bool network_failure_ = false;
   bool ending_ = false;
 };

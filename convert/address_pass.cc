@@ -56,7 +56,7 @@ class AddressWalk {
   AddressWalk(Runtime& rt, Table& data, Table& core, Table& cs)
       : rt_(rt),
         line_(rt, data, {kAddressTag, kReprintTag}),
-        keys_(rt.document_keys().IfHolds(rt), core, core.NeedField("NR")),
+        keys_(rt.document_keys().IfMayTake(rt), core, core.NeedField("NR")),
         cs_(cs),
         cs_key_(cs.NeedField("NR")),
         cs_number_(cs.NeedField("CSNR")),

@@ -4,6 +4,8 @@
 // exports, its tables read back.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,6 +115,38 @@ TEST(BrokenLinesTest, ExportsOwnMarkersStayWhereNoLineWasBroken) {
   }
 }
 
+// The export ends a line with "|||" of its own before a continuation
+// line. A read of data2.txt that fails during the load and is answered
+// "Retry", and a run with the hand-overs declined, keep it as a clean run
+// does: the notes of the lines the pre-processing broke still hold.
+TEST(BrokenLinesTest, ExportsOwnMarkerStaysAfterARetryAndWithHandOversDeclined) {
+  const std::string text =
+      Export({"FN Clarivate Analytics Web of Science", "VR 1.0", "PT J", "TI A title|||",
+              "   continued", "SO J", "PY 2020", "ER", "", "EF"});
+  const struct {
+    const char* what;
+    std::function<void(RuntimeFixture&)> arm;
+    const char* box_answers;
+  } kCases[] = {
+      {"clean", [](RuntimeFixture&) {}, ""},
+      {"a read of data2.txt retried",
+       [](RuntimeFixture& f) { f.fs.FailOnlyReadNumber(1, EIO, "data2.txt"); }, "r"},
+      {"hand-overs declined", [](RuntimeFixture& f) { f.rt->DeclineHandOvers(); }, ""},
+  };
+  std::string clean;
+  for (const auto& c : kCases) {
+    RuntimeFixture f;
+    c.arm(f);
+    f.dir.Write("data.txt", text);
+    f.keys.Type(std::string("k") + c.box_answers);
+    Convert(*f.rt);
+    EXPECT_EQ(f.keys.pending(), 0u) << c.what;
+    EXPECT_EQ(Values(f, "core", "TI"), Strings{"A title||| continued"}) << c.what;
+    if (clean.empty()) clean = f.dir.Read("core.dbf");
+    EXPECT_TRUE(f.dir.Read("core.dbf") == clean) << c.what;
+  }
+}
+
 // The export's size is a whole number of blocks, and it ends inside a
 // list of names, without ER or EF: nothing follows the last name, however
 // long (the longest is broken).
@@ -137,9 +171,10 @@ TEST(BrokenLinesTest, ExportOfWholeBlocksEndingInANameListAddsNoName) {
 
 // Where the multi-line pass takes the lines' values from: data2.txt with
 // the load's notes, data.dbf with the notes (data2.txt was written again
-// after the load), or data.dbf without any note of where the
-// pre-processing broke a line (the hand-overs declined).
-enum class Road { kLineFile, kLineTable, kNoNotes };
+// after the load, or the hand-overs declined), or data.dbf without any
+// note of where the pre-processing broke a line (data.dbf written again,
+// as it was, after the load).
+enum class Road { kLineFile, kLineTable, kDeclined, kNoNotes };
 
 // The stages from the pre-processing to the multi-line pass on `data`,
 // the passes taking `road`; returns core.dbf and core.dbt.
@@ -152,7 +187,8 @@ std::vector<std::string> FundingStages(RuntimeFixture& f, const std::string& dat
   if (road == Road::kLineTable) {
     WriteThrough(rt.fs(), "data2.txt", f.dir.Read("data2.txt") + "\r\n");
   }
-  if (road == Road::kNoNotes) rt.DeclineHandOvers();
+  if (road == Road::kDeclined) rt.DeclineHandOvers();
+  if (road == Road::kNoNotes) WriteThrough(rt.fs(), "data.dbf", f.dir.Read("data.dbf"));
   rt.ClearAll();
   RunDocumentPass(rt);
   rt.ClearMemory();
@@ -185,7 +221,7 @@ void ExpectFunding(const std::string& name, size_t at, const std::vector<std::st
   ASSERT_EQ(head.size() % 100, at) << name;
   const std::string data = head + Export(lines) + Export({"PY 2020", "ER", "", "EF"});
   std::vector<std::string> first;
-  for (const Road road : {Road::kLineFile, Road::kLineTable, Road::kNoNotes}) {
+  for (const Road road : {Road::kLineFile, Road::kLineTable, Road::kDeclined, Road::kNoNotes}) {
     RuntimeFixture f;
     const std::vector<std::string> core_files = FundingStages(f, data, road);
     if (road != Road::kLineFile) {

@@ -42,6 +42,7 @@ class ScreenWatch : public FileSystem {
     return base_.Exists(pattern);
   }
   int DoRemove(const std::string& name) override { return base_.Remove(name); }
+  int DoMark(const std::string& name, FileMark* mark) override { return base_.Mark(name, mark); }
 
   std::function<void(const std::string&)> before_exists;
   std::vector<Rows> screens;  // each screen once, in the order seen

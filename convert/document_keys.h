@@ -1,15 +1,15 @@
 // The keys that the document pass gave core's records, kept in memory, so
 // that the address and reference passes, which follow core record by
 // record only for its key, need not read all of core for it. They stand
-// for core.dbf while their stamp holds (convert/hand_overs.h).
+// for core.dbf while they may be taken (convert/hand_overs.h).
 #ifndef VELLORIN_CONVERT_DOCUMENT_KEYS_H_
 #define VELLORIN_CONVERT_DOCUMENT_KEYS_H_
 
-#include <cassert>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "convert/hand_over_checks.h"
 #include "convert/hand_overs.h"
 #include "tables/table.h"
 
@@ -40,9 +40,14 @@ class DocumentKeys {
   // Sealed once core is closed, when it holds the records noted and no
   // more.
   HandOverStamp& stamp() { return stamp_; }
+  const HandOverStamp& stamp() const { return stamp_; }
 
   // The keys when they may be taken for core's, else null.
-  const DocumentKeys* IfHolds(const Runtime& rt) const { return stamp_.Holds(rt) ? this : nullptr; }
+  const DocumentKeys* IfMayTake(Runtime& rt) const {
+    if (!stamp_.MayTake(rt)) return nullptr;
+    if constexpr (kCheckHandOvers) CheckHandOver(rt, *this);
+    return this;
+  }
   // The count of keys noted.
   int64_t Count() const {
     return width_ == 0 ? 0 : static_cast<int64_t>(keys_.size() / width_);
@@ -60,10 +65,12 @@ class DocumentKeys {
 };
 
 // core's records one after another for their keys, as a walk with Skip()
-// would see them: from the notes where they hold, else from core itself.
+// would see them: from the notes where they may be taken, else from core
+// itself.
 class DocumentKeyWalk {
  public:
-  // `keys`: the document pass's where they may be taken, else null.
+  // `keys`: the document pass's where they may be taken, else null. Where
+  // core does not hold as many records as keys were noted, core is read.
   DocumentKeyWalk(const DocumentKeys* keys, Table& core, int key_field)
       : core_(core),
         key_field_(key_field),
@@ -72,7 +79,7 @@ class DocumentKeyWalk {
         recno_(core.RecNo()),
         blanks_(core.IsField(key_field) ? static_cast<size_t>(core.Field(key_field).width) : 0,
                 ' ') {
-    assert(keys_ == nullptr || keys_->Count() == count_);
+    if (keys_ != nullptr && keys_->Count() != count_) keys_ = nullptr;
   }
 
   // The current record's key; blanks past the last record.

@@ -127,7 +127,7 @@ void RunDocumentPass(Runtime& rt) {
   WorkAreas& areas = rt.areas();
   DocumentKeys& keys = rt.document_keys();
   keys.Clear();
-  const uint64_t failures = rt.failures().raised();
+  const uint64_t failures = rt.failures().given_up();
   rt.At();
   areas.Select(kCoreArea);
   areas.Use("core");
@@ -143,7 +143,9 @@ void RunDocumentPass(Runtime& rt) {
   // No stage uses core before the next one's clear-all: closed now, it
   // stands for the keys noted.
   areas.Close(kCoreArea);
-  if (keys.noting() && rt.failures().raised() == failures) keys.stamp().Seal(rt, kDocumentFileName);
+  if (keys.noting() && rt.failures().given_up() == failures) {
+    keys.stamp().Seal(rt, kDocumentFileName);
+  }
 }
 
 }  // namespace vellorin

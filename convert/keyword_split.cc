@@ -36,15 +36,6 @@ struct SplitInstance {
   std::string_view ordinal;
 };
 
-// Whether a field's stored value is the beginning of `whole` as storing
-// it leaves it: cut at the field's width, a character split by that cut
-// left out, and filled with blanks.
-bool HoldsBeginningOf(std::string_view stored, std::string_view whole) {
-  const std::string_view head = LeftWhole(whole, stored.size());
-  return stored.starts_with(head) &&
-         stored.find_first_not_of(' ', head.size()) == std::string_view::npos;
-}
-
 // One list of core split into the table made for it.
 class ListSplit {
  public:
@@ -52,7 +43,7 @@ class ListSplit {
       : rt_(rt),
         target_(target),
         source_(instance.source),
-        lists_(rt.whole_lists().IfStands(rt)) {
+        lists_(rt.whole_lists().IfMatchesFile(rt)) {
     source_field_ = core.NeedField(instance.source);
     target_key_ = target.NeedField("NR");
     item_field_ = target.NeedField(instance.item);
@@ -66,7 +57,7 @@ class ListSplit {
     // The whole list only where core holds its beginning.
     const std::string* whole =
         lists_ != nullptr ? lists_->Whole(source_, core.RecNo()) : nullptr;
-    if (whole != nullptr && HoldsBeginningOf(list, *whole)) list = *whole;
+    if (whole != nullptr && WholeLists::Begins(list, *whole)) list = *whole;
     if (!Filled(list)) return;
     std::string_view rest = list;
     int64_t ordinal = 0;

@@ -16,7 +16,6 @@
 #define VELLORIN_CONVERT_LINE_CURSOR_H_
 
 #include <algorithm>
-#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -26,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/hand_over_checks.h"
 #include "convert/line_tags.h"
 #include "convert/reference_parse.h"
 #include "convert/runtime.h"
@@ -84,15 +84,21 @@ class LineCursor {
         data_(data),
         value_(data.NeedField("DATA")),
         tag_(data.NeedField("FIELDN")),
-        tags_(rt.line_tags().table_stamp().Holds(rt) ? &rt.line_tags() : nullptr),
+        notes_(rt.line_tags().table_stamp().MatchesFile(rt) ? &rt.line_tags() : nullptr),
+        tags_(notes_ != nullptr && rt.takes_hand_overs() ? notes_ : nullptr),
         count_(data.RecCount()),
         recno_(data.RecNo()) {
     for (std::string_view w : wanted) wanted_.push_back(TagCode(w));
-    if (tags_ == nullptr) return;
-    assert(tags_->Count() == count_);
-    if (tags_->line_file_stamp().Holds(rt)) lines_ = LineFileReader::Open(rt.env().fs);
+    // A table that does not hold a record for each tag is read as it is.
+    if (notes_ != nullptr && notes_->Count() != count_) notes_ = tags_ = nullptr;
+    if (tags_ != nullptr && tags_->line_file_stamp().MayTake(rt)) {
+      lines_ = LineFileReader::Open(rt.env().fs);
+    }
     for (int64_t r = 1; lines_ != nullptr && r < recno_ && r <= count_; ++r) {
       offset_ += tags_->LineLength(r) + LineTags::kLineEnd;
+    }
+    if constexpr (kCheckHandOvers) {
+      if (notes_ != nullptr) CheckHandOver(rt, *notes_, tags_ != nullptr, lines_ != nullptr);
     }
   }
 
@@ -166,13 +172,17 @@ class LineCursor {
   // want: reading them costs less than a read of its own.
   static constexpr int64_t kMostSkipped = 8;
 
-  // Whether the pre-processing broke the current line. Without the load's
-  // notes (a table it did not make whole, or a line file it did not read
-  // as the pre-processing wrote it) there is no telling a break from the
-  // export's own "|||" at a line's end; every line of a long abstract or
-  // address is broken, while an export ends a line with "|||" hardly ever,
-  // so such a marker before a continuation line is then taken for a break.
-  bool BrokenHere() const { return tags_ == nullptr || tags_->Broken(recno_); }
+  // Whether the pre-processing broke the current line. The notes are in no
+  // file, so they are taken also where the runtime declines hand-overs.
+  // Without them (a table the load did not make whole, from a line file
+  // it did not read as the pre-processing wrote it, or one changed since)
+  // there is no telling a break from the export's own "|||" at a line's
+  // end; every line of a long abstract or address is broken, while an
+  // export ends a line with "|||" hardly ever, so such a marker before a
+  // continuation line is then taken for a break.
+  bool BrokenHere() const {
+    return notes_ == nullptr || notes_->Broken(tags_ != nullptr ? recno_ : data_.RecNo());
+  }
 
   // Moves on when the next line is a continuation line; otherwise stays.
   bool NextIfContinuation() {
@@ -236,7 +246,10 @@ class LineCursor {
   Table& data_;
   int value_;
   int tag_;
-  const LineTags* tags_;  // null when they do not stand for the table
+  // The load's notes while they match the table, and its tags while they
+  // may be taken besides; null otherwise.
+  const LineTags* notes_;
+  const LineTags* tags_;
   std::vector<uint32_t> wanted_;  // the codes of the tags the pass reads
   int64_t count_;
   int64_t recno_;  // the current line, when the tags are used

@@ -61,13 +61,13 @@ std::vector<std::string> PassTables(const std::string& export_text, Source sourc
   PreprocessData(rt);
   Generate(rt);
   LoadLineTable(rt);
-  EXPECT_TRUE(rt.line_tags().table_stamp().Holds(rt));
+  EXPECT_TRUE(rt.line_tags().table_stamp().MayTake(rt));
   switch (source) {
     case Source::kLineFile: break;
     case Source::kLineFileLost: f.fs.FailReads("data2.txt"); break;
     case Source::kOtherFile:
       WriteThrough(rt.fs(), "data2.txt", f.dir.Read("data2.txt") + "\r\n");
-      EXPECT_FALSE(rt.line_tags().line_file_stamp().Holds(rt));
+      EXPECT_FALSE(rt.line_tags().line_file_stamp().MayTake(rt));
       break;
     case Source::kEveryRecord: rt.DeclineHandOvers(); break;
   }

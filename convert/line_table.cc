@@ -208,14 +208,17 @@ void LoadLineTable(Runtime& rt, size_t read_block) {
     return;
   }
   // The tags and breaks stand for the table only when the load made all
-  // of it, from the file whose breaks the pre-processing noted, and the
-  // table is closed: no stage reads it before the next one's clear-all.
-  const uint64_t failures = rt.failures().raised();
-  const bool noted = tags.line_file_stamp().Holds(rt);
+  // of it, from the file whose breaks the pre-processing noted (as it was
+  // when its reads ended), and the table is closed: no stage reads it
+  // before the next one's clear-all. That holds whether or not the
+  // runtime takes hand-overs: the breaks are in no file, and are taken
+  // all the same.
+  const uint64_t failures = rt.failures().given_up();
   const bool from_empty = data->RecCount() == 0;
   const bool whole = AppendSplitLines(rt, *data, read_block);
+  const bool noted = tags.line_file_stamp().MatchesFile(rt);
   rt.areas().Close(1);
-  if (noted && from_empty && whole && rt.failures().raised() == failures) {
+  if (noted && from_empty && whole && rt.failures().given_up() == failures) {
     tags.table_stamp().Seal(rt, kLineTableFileName);
   }
 }

@@ -109,7 +109,7 @@ TEST(LineTableTest, EmptyExportGivesAnEmptyLineTable) {
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->RecCount(), 0);
   EXPECT_TRUE(t->Eof());
-  EXPECT_TRUE(f.rt->line_tags().table_stamp().Holds(*f.rt));
+  EXPECT_TRUE(f.rt->line_tags().table_stamp().MayTake(*f.rt));
 }
 
 // Which lines the pre-processing broke is known for the line file it
@@ -150,7 +150,7 @@ TEST(LineTableTest, BreaksAreKnownForTheLineFileThePreprocessingWrote) {
     f.rt->areas().Create("data", kLineTable, false);
     LoadLineTable(*f.rt);
     const LineTags& tags = f.rt->line_tags();
-    ASSERT_EQ(tags.table_stamp().Holds(*f.rt), c.known) << c.name;
+    ASSERT_EQ(tags.table_stamp().MayTake(*f.rt), c.known) << c.name;
     for (int64_t r = 1; c.known && r <= 4; ++r) EXPECT_EQ(tags.Broken(r), r == 2) << c.name << r;
   }
 }

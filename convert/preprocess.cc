@@ -219,7 +219,7 @@ void PreprocessData(Runtime& rt) {
   PlainFiles& files = rt.files();
   LineTags& lines = rt.line_tags();
   lines.StartLineFile();
-  const uint64_t failures = rt.failures().raised();
+  const uint64_t failures = rt.failures().given_up();
   const int in = files.Open("data.txt");
   files.Erase("data2.txt");
   const int out = files.Create("data2.txt");
@@ -257,8 +257,10 @@ void PreprocessData(Runtime& rt) {
   WriteSettled(files, out, blocks);
   files.Close(in);
   files.Close(out);
-  // The breaks noted are those of the file only when every line reached it.
-  if (out >= 0 && rt.failures().raised() == failures) {
+  // The breaks noted are those of the file only when every line reached
+  // it: no failure was given up (one answered "Retry" repeated its read or
+  // open, and left nothing behind).
+  if (out >= 0 && rt.failures().given_up() == failures) {
     lines.line_file_stamp().Seal(rt, kLineFileName);
   }
 }

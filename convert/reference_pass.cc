@@ -40,12 +40,14 @@ bool IsEmptyReference(std::string_view cr) {
 }
 
 // At most one cr record begins on each line of a CR field: the lines
-// tagged CR and the continuation lines after them. With no tags known,
-// the line count.
+// tagged CR and the continuation lines after them. With no tags known for
+// the table's records, the line count.
 size_t ExpectedReferences(Runtime& rt, const Table& data) {
   const LineTags& tags = rt.line_tags();
   const int64_t lines = data.RecCount();
-  if (!tags.table_stamp().Holds(rt)) return static_cast<size_t>(std::max<int64_t>(lines, 0));
+  if (!tags.table_stamp().MayTake(rt) || tags.Count() != lines) {
+    return static_cast<size_t>(std::max<int64_t>(lines, 0));
+  }
   size_t count = 0;
   bool in_field = false;
   for (int64_t r = 1; r <= lines; ++r) {
@@ -69,7 +71,7 @@ class ReferenceWalk {
   ReferenceWalk(Runtime& rt, Table& data, Table& core, Table& cr, ReferenceSink* sink)
       : rt_(rt),
         line_(rt, data, {kReferenceTag}),
-        keys_(rt.document_keys().IfHolds(rt), core, core.NeedField("NR")),
+        keys_(rt.document_keys().IfMayTake(rt), core, core.NeedField("NR")),
         cr_(cr),
         sink_(sink) {
     key_field_ = cr.NeedField("NR");

@@ -45,7 +45,7 @@ class ReferenceSink {
   // Record `recno` of cr, whole (deletion flag first), as the pass leaves it.
   virtual void Take(int64_t recno, std::string_view record) = 0;
   // The pass is over and cr closed: it holds what was taken, unless a
-  // failure was raised on the way.
+  // failure was given up on the way.
   virtual void Finish() = 0;
 };
 

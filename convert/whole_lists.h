@@ -3,7 +3,7 @@
 // at its field's width; splitting that would lose the items past the cut
 // and make a record of the cut piece. Only the lists longer than their
 // field are kept (in real exports a few lists in a hundred), so the store
-// stays small. They stand for core.dbf while their stamp stands
+// stays small. They stand for core.dbf while they match it
 // (convert/hand_overs.h).
 #ifndef VELLORIN_CONVERT_WHOLE_LISTS_H_
 #define VELLORIN_CONVERT_WHOLE_LISTS_H_
@@ -14,7 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/hand_over_checks.h"
 #include "convert/hand_overs.h"
+#include "tables/text_bytes.h"
 
 namespace vellorin {
 
@@ -27,9 +29,29 @@ class WholeLists {
   }
   // Sealed once core is closed after the lists were kept.
   HandOverStamp& stamp() { return stamp_; }
-  // The lists when they may be taken for core's, else null. The runtime
-  // never declines them: what they hold past core's fields is in no file.
-  WholeLists* IfStands(const Runtime& rt) { return stamp_.Stands(rt) ? this : nullptr; }
+  const HandOverStamp& stamp() const { return stamp_; }
+  // The lists when they match core, else null. The runtime never declines
+  // them: what they hold past core's fields is in no file.
+  WholeLists* IfMatchesFile(Runtime& rt) {
+    if (!stamp_.MatchesFile(rt)) return nullptr;
+    if constexpr (kCheckHandOvers) CheckHandOver(rt, *this);
+    return this;
+  }
+
+  // Whether a field's stored value is the beginning of `whole` as storing
+  // it leaves it: cut at the field's width, a character split by that cut
+  // left out, and filled with blanks. A failed write of the field does
+  // not leave it so.
+  static bool Begins(std::string_view stored, std::string_view whole) {
+    const std::string_view head = LeftWhole(whole, stored.size());
+    return stored.starts_with(head) &&
+           stored.find_first_not_of(' ', head.size()) == std::string_view::npos;
+  }
+  // Calls `visit(field, recno, whole)` for each list kept, in record order.
+  template <typename Visit>
+  void ForEach(Visit&& visit) const {
+    for (const Entry& e : entries_) visit(std::string_view(e.field), e.recno, e.text);
+  }
 
   // The list in core's field `field` of record `recno` is `text`, whole;
   // it replaces what was kept for that field of that record.

@@ -5,11 +5,23 @@
 #include <algorithm>
 
 #include "convert/generate.h"
+#include "convert/hand_over_checks.h"
 
 namespace vellorin {
 namespace {
 
 constexpr const char* kReferenceFileName = "cr.dbf";
+
+// The records a group keeps, as they will be written.
+std::string KeptRecords(const NameGroups& groups, uint32_t g) {
+  std::string out;
+  const size_t length = groups.kept.record_length();
+  groups.kept.Expand(g, groups.name(g).data(), ' ', [&] {
+    out.resize(out.size() + length);
+    return out.data() + out.size() - length;
+  });
+  return out;
+}
 
 }  // namespace
 
@@ -25,7 +37,7 @@ void HandedReferences::Start() {
   // The groups are built alongside the pass: the memory the passes before
   // it freed goes back first, so that the groups do not stand on top of it.
   ReleaseFreedMemory();
-  failures_ = rt_.failures().raised();
+  failures_ = rt_.failures().given_up();
 }
 
 void HandedReferences::Open(const std::vector<FieldDef>& fields, size_t expected) {
@@ -47,27 +59,80 @@ void HandedReferences::Take(int64_t recno, std::string_view record) {
     g->in_order = false;
     return;
   }
-  ++g->records;
-  WalkRecord(
-      g->groups, static_cast<uint32_t>(recno), record.data(), g->name, g->cut_name,
-      [g](uint32_t r, std::string_view name) {
-        g->changes.push_back({r, true});
-        g->cut_names.append(name);
-      },
-      [g](uint32_t r) { g->changes.push_back({r, false}); });
+  g->Walk(static_cast<uint32_t>(recno), record.data());
 }
 
 void HandedReferences::Finish() {
-  if (gathered_ != nullptr && gathered_->in_order && rt_.failures().raised() == failures_) {
+  if (gathered_ != nullptr && gathered_->in_order && rt_.failures().given_up() == failures_) {
     stamp_.Seal(rt_, kReferenceFileName);
   }
 }
 
 std::unique_ptr<HandedReferences::Gathered> HandedReferences::Release() {
   std::unique_ptr<Gathered> gathered = std::move(gathered_);
-  if (!stamp_.Holds(rt_)) gathered.reset();
+  if (!stamp_.MayTake(rt_)) {
+    gathered.reset();
+  } else if constexpr (kCheckHandOvers) {
+    Check(*gathered);
+  }
   stamp_.Void();
   return gathered;
+}
+
+void HandedReferences::Check(const Gathered& gathered) {
+  CheckedTable cr;
+  if (!cr.Open(rt_.fs(), kReferenceFileName)) return;
+  const auto differs = [&](const std::string& what) {
+    HandOverDiffers(rt_, stamp_, "the references handed over: " + what + " (cr.dbf)");
+  };
+  const std::vector<FieldDef>& fields = cr.layout().fields;
+  const bool same_fields = std::equal(
+      fields.begin(), fields.end(), gathered.fields.begin(), gathered.fields.end(),
+      [](const FieldDef& a, const FieldDef& b) {
+        return a.name == b.name && a.type == b.type && a.width == b.width &&
+               a.decimals == b.decimals;
+      });
+  if (!same_fields) return differs("the fields");
+  if (cr.records() != gathered.records) return differs("the record count");
+  // The selection's walk over cr, its changes noted instead of made.
+  Gathered walked(gathered.fields, gathered.field);
+  const auto cut = [&](uint32_t recno, std::string_view cut_to) {
+    walked.changes.push_back({recno, true});
+    walked.cut_names.append(cut_to);
+  };
+  const auto mark = [&](uint32_t recno) { walked.changes.push_back({recno, false}); };
+  for (int64_t r = 1; r <= cr.records(); ++r) {
+    const char* record = cr.Record(r);
+    if (record == nullptr) return;
+    WalkRecord(walked.groups, static_cast<uint32_t>(r), record, walked.name, walked.cut_name, cut,
+               mark);
+  }
+  walked.records = cr.records();
+  const std::string difference = gathered.Difference(walked);
+  if (!difference.empty()) differs(difference);
+}
+
+std::string HandedReferences::Gathered::Difference(const Gathered& other) const {
+  if (records != other.records) return "the record count";
+  const auto same_changes = [](const Change& a, const Change& b) {
+    return a.recno == b.recno && a.cut == b.cut;
+  };
+  if (!std::equal(changes.begin(), changes.end(), other.changes.begin(), other.changes.end(),
+                  same_changes) ||
+      cut_names != other.cut_names) {
+    return "the changes to cr";
+  }
+  const NameGroups& a = groups;
+  const NameGroups& b = other.groups;
+  if (a.count() != b.count() || a.size != b.size || a.unmarked != b.unmarked ||
+      a.first_unmarked != b.first_unmarked || a.below != b.below) {
+    return "the name groups";
+  }
+  for (uint32_t g = 0; g < a.count(); ++g) {
+    if (a.name(g) != b.name(g)) return "the name of group " + std::to_string(g);
+    if (KeptRecords(a, g) != KeptRecords(b, g)) return "the records of group " + std::to_string(g);
+  }
+  return "";
 }
 
 }  // namespace vellorin

@@ -2,7 +2,7 @@
 // selection as it writes them: the selection's walk over cr done on them
 // while they are written, so that a selection that is given them need not
 // read cr again, only make the walk's few changes to it. They stand for
-// cr.dbf while their stamp holds (convert/hand_overs.h).
+// cr.dbf while they may be taken (convert/hand_overs.h).
 #ifndef VELLORIN_MAPS_HANDED_REFERENCES_H_
 #define VELLORIN_MAPS_HANDED_REFERENCES_H_
 
@@ -43,10 +43,14 @@ class HandedReferences : public ReferenceSink {
   void set_used(bool used) { used_ = used; }
 
  private:
+  // Compares what was gathered with the walk over cr.dbf's records
+  // (convert/hand_over_checks.h).
+  void Check(const Gathered& gathered);
+
   Runtime& rt_;
   std::unique_ptr<Gathered> gathered_;
   HandOverStamp stamp_;
-  uint64_t failures_ = 0;  // raised before the pass began
+  uint64_t failures_ = 0;  // given up before the pass began
   bool used_ = false;
 };
 
@@ -59,7 +63,8 @@ struct HandedReferences::Gathered {
         groups(table_fields, name_field) {}
 
   // Whether the records are what `cr` holds, as far as its fields and
-  // count tell: always so where the stamp holds.
+  // count tell: so where they may be taken, unless another program changed
+  // cr unseen.
   bool Describes(const Table& cr) const {
     if (records != cr.RecCount() || cr.FieldCount() != static_cast<int>(fields.size())) {
       return false;
@@ -73,6 +78,22 @@ struct HandedReferences::Gathered {
     }
     return true;
   }
+
+  // The walk's step on the next record of cr, `recno`, whole.
+  void Walk(uint32_t recno, const char* record) {
+    ++records;
+    WalkRecord(
+        groups, recno, record, name, cut_name,
+        [this](uint32_t r, std::string_view cut_to) {
+          changes.push_back({r, true});
+          cut_names.append(cut_to);
+        },
+        [this](uint32_t r) { changes.push_back({r, false}); });
+  }
+
+  // Where the walk on these records and the walk on `other`'s differ, in
+  // words; empty where they are the same.
+  std::string Difference(const Gathered& other) const;
 
   // The walk's changes to cr, made now and in the walk's order.
   void MakeChanges(Table& cr) const {

@@ -66,12 +66,14 @@ Table* MakeWords(Runtime& rt) {
 }
 
 // What the numbering reads from cr1: each journal's name, the references
-// by document, and each record's NR in record order (the keys of nr2.ntx).
+// by document, and each record's NR in record order (the keys of nr2.ntx),
+// which are whole only when every record was read.
 struct Citations {
   explicit Citations(size_t key_width) : by_document(key_width) {}
   std::vector<std::string> names;  // journal K at K - 1
   CitationsByDocument by_document;
   std::vector<char> keys;
+  bool whole = false;
 };
 
 // Whether a walk in the table's order meets its records in record order,
@@ -87,22 +89,26 @@ bool WalksInRecordOrder(const Table& t) {
 
 // Calls `visit(recno, record)` for every record of the table in its order:
 // many records a read when that is record order, else step by step.
+// False when a read was given up and the walk ended before the records it
+// could not read.
 template <typename Visit>
-void WalkRecords(Runtime& rt, Table& t, Visit&& visit) {
+bool WalkRecords(Runtime& rt, Table& t, Visit&& visit) {
   if (WalksInRecordOrder(t)) {
     const size_t length = t.RecordLength();
-    t.ScanRecords(1, t.RecCount(), [&](int64_t first, const char* records, size_t n) {
+    return t.ScanRecords(1, t.RecCount(), [&](int64_t first, const char* records, size_t n) {
       for (size_t i = 0; i < n; ++i) {
         rt.Poll();
         visit(first + static_cast<int64_t>(i), records + i * length);
       }
     });
-    return;
   }
+  int64_t visited = 0;
   for (t.GoTop(); !t.Eof(); t.Skip(1)) {
     rt.Poll();
     visit(t.RecNo(), t.Record().data());
+    ++visited;
   }
+  return visited == t.RecCount();
 }
 
 
@@ -118,7 +124,7 @@ Citations ReadCitations(Runtime& rt, Table& cr1) {
   out.keys.assign(static_cast<size_t>(cr1.RecCount()) * nr.width, ' ');
   std::unordered_map<std::string, uint32_t> first_numbers;  // by the name as words holds it
   uint32_t journal = 0;
-  WalkRecords(rt, cr1, [&](int64_t recno, const char* record) {
+  out.whole = WalkRecords(rt, cr1, [&](int64_t recno, const char* record) {
     const std::string_view current = name.In(record);
     if (out.names.empty() || current != out.names.back()) {
       out.names.emplace_back(current);
@@ -330,8 +336,15 @@ bool BuildJournalMatrix(Runtime& rt) {
   if (matrix == nullptr) return false;
   areas.Select(kReferenceArea);
   cr1->GoTop();
-  // The walk above read every key: cr1 is not read again for them.
-  cr1->CreateIndexFromKeys("nr2", "nr", std::move(read.keys));
+  // The walk above read every key: cr1 is not read again for them. Where
+  // a read was given up, the keys of the records it could not read are
+  // not known: the index is built from cr1 as it now is, and a read that
+  // fails there again leaves no index, never one past cr1's records.
+  if (read.whole) {
+    cr1->CreateIndexFromKeys("nr2", "nr", std::move(read.keys));
+  } else {
+    cr1->CreateIndex("nr2", "nr");
+  }
   areas.Select(kCoreArea);
   Table* core = areas.Need("DBGOTOP");
   if (core == nullptr) return false;

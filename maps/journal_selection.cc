@@ -6,13 +6,12 @@
 // surviving records in a compact form; cr1 and cr2 are then each written
 // once, cr1 already packed, with the bytes the table operations would
 // leave, many records to a write. When the reference pass has handed over
-// the records it wrote, and their stamp holds (convert/hand_overs.h), the
+// the records it wrote, and they may be taken (convert/hand_overs.h), the
 // walk was done on them as they were written: only its few changes to cr
 // are left to make.
 #include "maps/journal_selection.h"
 
 #include <algorithm>
-#include <cassert>
 #include <functional>
 #include <optional>
 #include <string>
@@ -249,7 +248,8 @@ void SelectCitedJournalsFrom(Runtime& rt, HandedReferences* handed) {
   const std::vector<FieldDef> fields = cr->Fields();
   const bool has_memo = std::any_of(fields.begin(), fields.end(),
                                     [](const FieldDef& f) { return f.type == 'M'; });
-  assert(gathered == nullptr || (!has_memo && gathered->Describes(*cr)));
+  // Records that are not what cr now holds are let go: cr is walked.
+  if (gathered != nullptr && (has_memo || !gathered->Describes(*cr))) gathered.reset();
   if (handed != nullptr) handed->set_used(gathered != nullptr);
   std::optional<NameGroups> walked;
   if (gathered != nullptr) {

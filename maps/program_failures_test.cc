@@ -417,6 +417,39 @@ TEST(ReadFailureRun, TheBoxNamesTheFileThatCouldNotBeRead) {
   }
 }
 
+// cr1.dbf, cut to half by another program as the numbering begins to read
+// its records, and the read failure answered "Default": whatever the run
+// then does, nr2.ntx, the index it builds over cr1 from what that walk
+// read, never points past the records cr1 holds.
+TEST(ReadFailureRun, DefaultOnATableCutShortLeavesNoIndexPastItsRecords) {
+  TempDir dir;
+  ASSERT_EQ(RunSample(dir).code, 0);
+  BoxWatch watch;
+  RunMapsAgain(
+      dir,
+      [&](FaultyFileSystem& fs) {
+        fs.BeforeRead([&, cut = false](const std::string& name, uint64_t offset) mutable {
+          if (cut || name != "cr1.dbf" || offset == 0) return;  // past the header
+          cut = true;
+          const std::string path = dir.File(name);
+          std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+        });
+      },
+      "ddddd", watch);
+  ASSERT_FALSE(watch.first_lines.empty());
+  EXPECT_EQ(watch.first_lines[0], "Error DBFNTX/1010  Read error: cr1.dbf");
+  if (!dir.Has("nr2.ntx")) return;
+  using pointer_checks::U16, pointer_checks::U32;
+  const std::string ntx = dir.Read("nr2.ntx"), dbf = dir.Read("cr1.dbf");
+  ASSERT_GE(ntx.size(), 256u);
+  ASSERT_GE(dbf.size(), 32u);
+  const uint32_t width = U16(ntx, 6), entries = U32(ntx, 8);
+  const uint32_t held = static_cast<uint32_t>((dbf.size() - U16(dbf, 8)) / U16(dbf, 10));
+  for (uint32_t i = 0; i < entries; ++i) {
+    ASSERT_LE(U32(ntx, 256 + i * (width + 4) + width), held) << "entry " << i;
+  }
+}
+
 // Every file the run leaves, but the export, with its bytes.
 std::map<std::string, std::string> Outputs(const TempDir& dir) {
   std::map<std::string, std::string> files;

@@ -4,7 +4,8 @@
 // the file all the same). What a stage hands a later one in memory stands
 // for a file while the file's count stays what it was when the hand-over
 // was made; any change in between shows in the count. Changes that other
-// processes make are not seen.
+// processes make are not counted: the file's mark (file_system.h), which
+// this passes on, shows those.
 #ifndef VELLORIN_TABLES_CHANGE_COUNTS_H_
 #define VELLORIN_TABLES_CHANGE_COUNTS_H_
 
@@ -36,6 +37,7 @@ class ChangeCountingFileSystem : public FileSystem {
   int DoCreate(const std::string& name, bool exclusive, std::unique_ptr<File>* out) override;
   bool DoExists(const std::string& pattern) override { return base_.Exists(pattern); }
   int DoRemove(const std::string& name) override;
+  int DoMark(const std::string& name, FileMark* mark) override { return base_.Mark(name, mark); }
 
   // The counter of a name: a file holds on to its own, so that a write
   // costs one increment and no look-up.

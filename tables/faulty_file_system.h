@@ -2,7 +2,8 @@
 // from now fails, alone or with every later one, or the disk fills there;
 // the n-th read from now fails; named files are held by "another
 // process", named files cannot be created, opened or read, from their
-// start or from an offset on, or their size cannot be had. Tests use it to drive every failure path.
+// start or from an offset on, or their sizes or marks cannot be had.
+// Tests use it to drive every failure path.
 #ifndef VELLORIN_TABLES_FAULTY_FILE_SYSTEM_H_
 #define VELLORIN_TABLES_FAULTY_FILE_SYSTEM_H_
 
@@ -69,6 +70,8 @@ class FaultyFileSystem : public FileSystem {
   // Every Size() of the named file fails with `error`, until HealSizes().
   void FailSizes(const std::string& name, int error = EIO) { unsizable_[name] = error; }
   void HealSizes(const std::string& name) { unsizable_.erase(name); }
+  // The mark of the named file cannot be had: Mark() fails with `error`.
+  void FailMarks(const std::string& name, int error = EIO) { unmarkable_[name] = error; }
   // Only the n-th read from now (1 = the next one) fails with `error`,
   // reading nothing; every other one succeeds. With a file name, the reads
   // counted are those of that file.
@@ -116,6 +119,10 @@ class FaultyFileSystem : public FileSystem {
   int DoRemove(const std::string& name) override {
     if (held_.count(name)) return EACCES;
     return base_.Remove(name);
+  }
+  int DoMark(const std::string& name, FileMark* mark) override {
+    if (auto it = unmarkable_.find(name); it != unmarkable_.end()) return it->second;
+    return base_.Mark(name, mark);
   }
 
  private:
@@ -207,6 +214,7 @@ class FaultyFileSystem : public FileSystem {
   std::set<std::string> held_;
   std::set<std::string> forbidden_;
   std::map<std::string, int> unopenable_;
+  std::map<std::string, int> unmarkable_;
   struct Unreadable {
     uint64_t from = 0;
     int error = EIO;

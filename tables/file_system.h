@@ -24,6 +24,20 @@ inline constexpr int kHeld = 32;
 // it short, and those bytes can no more be read than from a failing disk.
 inline constexpr int kEndedEarly = EIO;
 
+// What the file system tells of a file by its name, without opening it:
+// enough to see that the file changed since, whoever changed it, as make
+// and ccache see it. Two marks of a file are equal while nobody wrote,
+// cut, extended or replaced it; a rewrite in place that keeps the size
+// and falls within one tick of the file system's clock is not seen.
+struct FileMark {
+  uint64_t size = 0;
+  int64_t modified_ns = 0;  // the contents' last change
+  int64_t changed_ns = 0;   // the last change of the contents or of the entry
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileMark&) const = default;
+};
+
 class File {
  public:
   virtual ~File() = default;
@@ -76,6 +90,10 @@ class FileSystem {
   [[nodiscard]] bool Exists(const std::string& pattern) { return DoExists(pattern); }
   // Deletes exactly that name. Returns 0 or a platform code.
   [[nodiscard]] int Remove(const std::string& name) { return DoRemove(name); }
+  // The mark of the file of that name. Returns 0 or a platform code (a
+  // file that is not there gives kMissing); a failed call leaves *mark as
+  // it was, and is never a mark.
+  [[nodiscard]] int Mark(const std::string& name, FileMark* mark) { return DoMark(name, mark); }
 
  private:
   // Behind the checked calls above, as for File.
@@ -84,6 +102,7 @@ class FileSystem {
   virtual int DoCreate(const std::string& name, bool exclusive, std::unique_ptr<File>* out) = 0;
   virtual bool DoExists(const std::string& pattern) = 0;
   virtual int DoRemove(const std::string& name) = 0;
+  virtual int DoMark(const std::string& name, FileMark* mark) = 0;
 };
 
 // Removes a file as it goes out of scope, unless told to keep it: for a

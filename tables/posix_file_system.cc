@@ -19,6 +19,10 @@ namespace {
 
 int PlatformCode(int err) { return err == ENOENT ? kMissing : err; }
 
+int64_t Nanoseconds(const struct timespec& t) {
+  return int64_t{t.tv_sec} * 1000000000 + int64_t{t.tv_nsec};
+}
+
 class PosixFile : public File {
  public:
   explicit PosixFile(int fd) : fd_(fd) {}
@@ -113,6 +117,17 @@ class PosixFileSystem : public FileSystem {
 
   int DoRemove(const std::string& name) override {
     return ::unlink(Path(name).c_str()) == 0 ? 0 : PlatformCode(errno);
+  }
+
+  int DoMark(const std::string& name, FileMark* mark) override {
+    struct stat st;
+    if (::stat(Path(name).c_str(), &st) != 0) return PlatformCode(errno);
+    mark->size = static_cast<uint64_t>(st.st_size);
+    mark->modified_ns = Nanoseconds(st.st_mtim);
+    mark->changed_ns = Nanoseconds(st.st_ctim);
+    mark->device = static_cast<uint64_t>(st.st_dev);
+    mark->inode = static_cast<uint64_t>(st.st_ino);
+    return 0;
   }
 
  private:
