@@ -1,6 +1,5 @@
-// The checks of the hand-overs against their files, after LevelDB's
-// paranoid checks. In the sanitized build (VELLORIN_CHECK_HAND_OVERS),
-// each hand-over a stage takes is compared with what the road through its
+// The checks of the hand-overs against their files. In the sanitized
+// build (VELLORIN_CHECK_HAND_OVERS), each hand-over a stage takes is compared with what the road through its
 // file gives for the same records, and a difference ends the process
 // with a message that names the hand-over, the file and the record: every
 // test then checks the rule of convert/hand_overs.h, not only the tests
