@@ -1,16 +1,16 @@
-// The checks of the hand-overs against their files. In the sanitized
-// build (VELLORIN_CHECK_HAND_OVERS), each hand-over a stage takes is compared with what the road through its
-// file gives for the same records, and a difference ends the process
-// with a message that names the hand-over, the file and the record: every
-// test then checks the rule of convert/hand_overs.h, not only the tests
-// that run both roads. What is in no file (the whole lists, the breaks of
-// the lines) is compared as far as the file holds it.
+// The checks of the hand-overs against their files. In the sanitized build
+// (VELLORIN_CHECK_HAND_OVERS), each hand-over a stage takes is compared with
+// what the road through its file gives for the same records, and a difference
+// ends the process with a message that names the hand-over, the file and the
+// record: every test then checks the rule of convert/hand_overs.h, not only
+// the tests that run both roads. What is in no file (the whole lists, the
+// breaks of the lines) is compared as far as the file holds it.
 //
-// The checks read the files past the tables and the failure handler, on
-// their own handles: a file that cannot be opened or read, or that comes
-// short, gives the check up quietly, so a run goes on as it would without
-// it. A difference found while the hand-over's stamp no longer stands is
-// another program's doing, not a broken rule, and is let pass. Elsewhere
+// The checks read the files past the tables and the failure handler, on their
+// own handles: a file that cannot be opened or read, or that comes short,
+// gives the check up quietly, so a run goes on as it would without it. A
+// difference found while the hand-over's stamp no longer stands is another
+// program's doing, not a broken rule, and is let pass. Elsewhere
 // kCheckHandOvers is false and no check runs.
 #ifndef VELLORIN_CONVERT_HAND_OVER_CHECKS_H_
 #define VELLORIN_CONVERT_HAND_OVER_CHECKS_H_
