@@ -2,7 +2,6 @@
 // transfers.
 #include "tables/transfer.h"
 
-#include <cerrno>
 #include <cstring>
 
 #include "tables/text_bytes.h"
@@ -215,7 +214,7 @@ size_t ReadAppendText(TableEnv& env, File& file, const std::string& file_name, u
     int rc = file.ReadAt(at, buf, n, &got);
     // The bytes asked for lie within the length taken before: fewer mean
     // that another program has cut the file short since.
-    if (rc == 0 && got < n) rc = EIO;
+    if (rc == 0 && got < n) rc = kEndedEarly;
     if (rc == 0) return got;
     const Answer a = env.sink.Raise(
         FileFailure("SDF", kCodeRead, kReadError, file_name, rc, true, true, "__DBSDF"));
