@@ -12,6 +12,7 @@
 #include "convert/line_tags.h"
 #include "convert/runtime.h"
 #include "convert/whole_lists.h"
+#include "tables/table.h"
 
 namespace vellorin {
 namespace {
@@ -31,16 +32,13 @@ void HandOverDiffers(Runtime& rt, const HandOverStamp& stamp, const std::string&
 
 bool CheckedTable::Open(FileSystem& fs, const std::string& name) {
   if (fs.Open(name, false, false, &file_) != 0) return false;
-  char start[kFileHeaderSize];
-  size_t got = 0;
-  if (file_->ReadAt(0, start, sizeof start, &got) != 0 || got != sizeof start) return false;
-  std::string header(std::max<uint32_t>(GetU16(start + 8), kFileHeaderSize + 1), '\0');
-  if (file_->ReadAt(0, header.data(), header.size(), &got) != 0) return false;
-  header.resize(got);
-  uint64_t size = 0;
-  if (DecodeHeader(header, &layout_) != HeaderCheck::kOk || file_->Size(&size) != 0) return false;
-  const uint64_t body = size > layout_.header_length ? size - layout_.header_length : 0;
-  records_ = static_cast<int64_t>(body / layout_.record_length);
+  bool corrupt = false;
+  uint32_t count = 0;
+  if (Table::ReadLayout(*file_, &layout_, &corrupt) != 0 || corrupt ||
+      Table::CountRecords(*file_, layout_, &count) != 0) {
+    return false;
+  }
+  records_ = count;
   return true;
 }
 

@@ -96,18 +96,11 @@ void HandedReferences::Check(const Gathered& gathered) {
   if (cr.records() != gathered.records) return differs("the record count");
   // The selection's walk over cr, its changes noted instead of made.
   Gathered walked(gathered.fields, gathered.field);
-  const auto cut = [&](uint32_t recno, std::string_view cut_to) {
-    walked.changes.push_back({recno, true});
-    walked.cut_names.append(cut_to);
-  };
-  const auto mark = [&](uint32_t recno) { walked.changes.push_back({recno, false}); };
   for (int64_t r = 1; r <= cr.records(); ++r) {
     const char* record = cr.Record(r);
     if (record == nullptr) return;
-    WalkRecord(walked.groups, static_cast<uint32_t>(r), record, walked.name, walked.cut_name, cut,
-               mark);
+    walked.Walk(static_cast<uint32_t>(r), record);
   }
-  walked.records = cr.records();
   const std::string difference = gathered.Difference(walked);
   if (!difference.empty()) differs(difference);
 }

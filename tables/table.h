@@ -89,6 +89,13 @@ class Table {
   // also after the silent answer to a table held by another process.
   static std::unique_ptr<Table> Open(TableEnv& env, std::string name,
                                      const char* operation = "DBUSEAREA");
+  // What Open() reads of an open table file before it is a table, for a
+  // reader that goes past the tables (a check): the layout its header
+  // gives (*corrupt when the header is no table's), and the whole records
+  // its length holds, whatever the header counts. Each returns 0 or the
+  // platform code of the read that failed, and raises nothing.
+  [[nodiscard]] static int ReadLayout(File& file, DbfLayout* layout, bool* corrupt);
+  [[nodiscard]] static int CountRecords(File& file, const DbfLayout& layout, uint32_t* count);
 
   ~Table();
   Table(const Table&) = delete;
@@ -242,8 +249,6 @@ class Table {
   Table(TableEnv env, std::string file_name, std::unique_ptr<File> file,
         std::unique_ptr<MemoFile> memo, DbfLayout layout, uint32_t count);
 
-  [[nodiscard]] static int ReadLayout(File& file, DbfLayout* layout, bool* corrupt);
-  [[nodiscard]] static int CountRecords(File& file, const DbfLayout& layout, uint32_t* count);
   static bool CreateMemo(TableEnv& env, const std::string& name);
   uint32_t Count32() const { return static_cast<uint32_t>(count_); }
   bool AtPhantom() const { return recno_ > count_; }
