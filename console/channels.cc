@@ -2,6 +2,7 @@
 #include "console/channels.h"
 
 #include "console/key.h"
+#include "tables/table_env.h"
 #include "tables/text_bytes.h"
 
 namespace vellorin {
@@ -73,14 +74,8 @@ void Channels::Flush(Channel& channel) {
   channel.gathered.clear();
   if (rc == 0) return;
   channel.lost = true;
-  Failure f;
-  f.subsystem = "TERM";
-  f.generic_code = kWriteError;
-  f.code = channel.code;
-  f.file_name = channel.name;
-  f.platform_code = rc;
-  f.inner_operation = "QOUT";
-  sink_.Raise(f);
+  sink_.Raise(FileFailure("TERM", channel.code, kWriteError, channel.name, rc, false, false,
+                          "QOUT"));
 }
 
 void Channels::Close(Channel& channel, bool end_byte) {
@@ -113,16 +108,10 @@ void Channels::OpenFile(Channel& channel, std::string name, int code, bool print
       channel.lost = false;
       return;
     }
-    Failure f;
-    f.subsystem = "TERM";
-    f.generic_code = kCreateError;
-    f.code = code;
-    f.file_name = name;
-    f.platform_code = rc;
-    f.can_retry = true;
-    f.can_default = true;
-    f.inner_operation = "SET";
-    if (sink_.Raise(f) == Answer::kRetry) continue;
+    if (sink_.Raise(FileFailure("TERM", code, kCreateError, name, rc, true, true, "SET")) ==
+        Answer::kRetry) {
+      continue;
+    }
     // The print channel falls back to the printer device at its next line.
     channel.pending_fallback = print;
     return;

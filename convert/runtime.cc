@@ -6,6 +6,8 @@
 #include <malloc.h>
 #endif
 
+#include "tables/table_env.h"
+
 namespace vellorin {
 
 void ReleaseFreedMemory() {
@@ -64,13 +66,8 @@ Table* Runtime::NeedFieldIn(int area, std::string_view name) {
 }
 
 Answer Runtime::RaiseNoVariable(std::string_view name) {
-  Failure f;
-  f.subsystem = "BASE";
-  f.generic_code = kNoVariable;
-  f.code = kCodeNoVariable;
-  f.operation = Variables::Key(name);
-  f.can_retry = true;
-  return failures_.Raise(f);
+  return failures_.Raise(
+      NamedFailure("BASE", kCodeNoVariable, kNoVariable, Variables::Key(name), true, false));
 }
 
 void Runtime::Assign(std::string_view name, Value value) {

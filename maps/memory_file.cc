@@ -14,6 +14,8 @@
 #include <cstring>
 #include <memory>
 
+#include "tables/table_env.h"
+
 namespace vellorin {
 namespace {
 
@@ -56,15 +58,7 @@ std::string Record(const std::string& name, const Value& value) {
 // the restore's its own, whatever the file call that failed.
 Failure MemoryFailure(int code, int generic, const std::string& file, int platform,
                       bool can_answer = true) {
-  Failure f;
-  f.subsystem = "BASE";
-  f.generic_code = generic;
-  f.code = code;
-  f.file_name = file;
-  f.platform_code = platform;
-  f.can_retry = can_answer;
-  f.can_default = can_answer;
-  return f;
+  return FileFailure("BASE", code, generic, file, platform, can_answer, can_answer);
 }
 
 // The whole file into `bytes`: 0, or the platform code of the failed call.

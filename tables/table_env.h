@@ -27,8 +27,8 @@ struct FieldDef {
   int decimals = 0;
 };
 
-// A failure of a table, memo or index file ("DBFNTX" unless `subsystem`
-// says otherwise), naming the file.
+// A failure of a file, naming it: a table, memo or index file ("DBFNTX"),
+// a channel ("TERM"), the memory file ("BASE"), a plain file ("FILE").
 inline Failure FileFailure(const char* subsystem, int code, int generic,
                            std::string file, int platform, bool can_retry,
                            bool can_default, std::string inner = {}) {
