@@ -86,7 +86,8 @@ class ScriptedKeys : public KeyInput {
 // Terminal and stream drivers, chosen by main from isatty.
 std::unique_ptr<Display> NewTerminalDisplay(int fd);
 std::unique_ptr<Display> NewStreamDisplay(int fd, int rows = 24, int cols = 80);
-std::unique_ptr<KeyInput> NewTerminalKeys(int fd);
+// `screen_here`: the terminal display draws on this same terminal.
+std::unique_ptr<KeyInput> NewTerminalKeys(int fd, bool screen_here);
 std::unique_ptr<KeyInput> NewStreamKeys(int fd);
 
 }  // namespace vellorin

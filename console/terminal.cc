@@ -70,15 +70,17 @@ void InstallExitFallback() {
 // ---------------------------------------------------------------------
 
 // Raw mode for the life of the object: no echo, no line editing, no
-// signals from the keyboard (Ctrl-C arrives as a byte), no output
-// processing.
+// signals from the keyboard (Ctrl-C arrives as a byte). Output processing
+// goes off only where the screen is drawn on this terminal: when the
+// screen goes to a pipe, what the pipe's reader (tee) writes to the
+// terminal needs its line feeds turned into new lines.
 class RawMode {
  public:
-  explicit RawMode(int fd) : fd_(fd) {
+  RawMode(int fd, bool screen_here) : fd_(fd) {
     if (tcgetattr(fd_, &saved_) != 0) return;
     termios raw = saved_;
     raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
-    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    if (screen_here) raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     raw.c_cflag |= CS8;
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
     raw.c_cc[VMIN] = 1;  // read() only after poll() said there is input
@@ -113,7 +115,7 @@ constexpr int kEscapeWaitMs = 50;
 
 class TerminalKeys : public KeyInput {
  public:
-  explicit TerminalKeys(int fd) : fd_(fd), raw_(fd) {}
+  TerminalKeys(int fd, bool screen_here) : fd_(fd), raw_(fd, screen_here) {}
 
   std::optional<int> Read(bool wait) override {
     for (;;) {
@@ -294,8 +296,8 @@ std::unique_ptr<Display> NewTerminalDisplay(int fd) {
   return std::make_unique<TerminalDisplay>(fd);
 }
 
-std::unique_ptr<KeyInput> NewTerminalKeys(int fd) {
-  return std::make_unique<TerminalKeys>(fd);
+std::unique_ptr<KeyInput> NewTerminalKeys(int fd, bool screen_here) {
+  return std::make_unique<TerminalKeys>(fd, screen_here);
 }
 
 }  // namespace vellorin

@@ -88,7 +88,7 @@ TEST(TerminalKeysTest, RawModeDecodesAndIsRestored) {
   Pty pty;
   const tcflag_t cooked = ICANON | ECHO | ISIG;
   ASSERT_EQ(pty.LocalFlags() & cooked, cooked);
-  auto keys = NewTerminalKeys(pty.slave);
+  auto keys = NewTerminalKeys(pty.slave, true);
   EXPECT_EQ(pty.LocalFlags() & cooked, 0u);
   EXPECT_TRUE(keys->IsKeyboard());
   EXPECT_EQ(keys->Read(false), std::nullopt);
@@ -102,6 +102,28 @@ TEST(TerminalKeysTest, RawModeDecodesAndIsRestored) {
   EXPECT_EQ(pty.LocalFlags() & cooked, cooked);
 }
 
+// The keys' raw mode switches output processing off only for a screen
+// drawn on the same terminal; lines that another program writes there
+// (the reader of a screen sent to a pipe) keep their new lines.
+TEST(TerminalKeysTest, OutputProcessingGoesOffOnlyForAScreenDrawnThere) {
+  for (const bool screen_here : {true, false}) {
+    SCOPED_TRACE(screen_here ? "screen here" : "screen elsewhere");
+    Pty pty;
+    auto output_flags = [&] {
+      termios t{};
+      tcgetattr(pty.slave, &t);
+      return t.c_oflag & static_cast<tcflag_t>(OPOST | ONLCR);
+    };
+    const tcflag_t cooked = output_flags();
+    ASSERT_EQ(cooked, static_cast<tcflag_t>(OPOST | ONLCR));
+    auto keys = NewTerminalKeys(pty.slave, screen_here);
+    EXPECT_EQ(output_flags(), screen_here ? ONLCR : cooked);
+    EXPECT_EQ(pty.LocalFlags() & static_cast<tcflag_t>(ICANON | ECHO), 0u);
+    keys->Restore();
+    EXPECT_EQ(output_flags(), cooked);
+  }
+}
+
 // SIGTERM while the program waits for a key: the wait returns so the run
 // can end; a second SIGTERM, or a break, while it ends changes nothing:
 // the run ends by itself and gives the terminal back.
@@ -113,7 +135,7 @@ TEST(TerminalKeysTest, TerminationEndsTheWaitAndFurtherSignalsWaitForTheEnd) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     InstallSignalHandlers();
-    auto keys = NewTerminalKeys(pty.slave);
+    auto keys = NewTerminalKeys(pty.slave, true);
     auto display = NewTerminalDisplay(pty.slave);
     if (write(ready[1], "r", 1) != 1) _exit(2);
     if (keys->Read(true) != kKeyNone) _exit(3);

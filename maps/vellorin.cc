@@ -35,7 +35,10 @@ int main() {
   std::unique_ptr<Display> display =
       ::isatty(STDOUT_FILENO) ? NewTerminalDisplay(STDOUT_FILENO) : NewStreamDisplay(STDOUT_FILENO);
   std::unique_ptr<KeyInput> keys =
-      ::isatty(STDIN_FILENO) ? NewTerminalKeys(STDIN_FILENO) : NewStreamKeys(STDIN_FILENO);
+      ::isatty(STDIN_FILENO)
+          ? NewTerminalKeys(STDIN_FILENO,
+                            ::isatty(STDOUT_FILENO) && SameFile(STDIN_FILENO, STDOUT_FILENO))
+          : NewStreamKeys(STDIN_FILENO);
   std::unique_ptr<FileSystem> fs = NewPosixFileSystem();
   SystemClock clock;
   return RunProgram(*display, *keys, *fs, clock, [&display](std::string_view text) {

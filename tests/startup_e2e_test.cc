@@ -33,6 +33,46 @@ void ExpectTerminalRestored(const TempDir& dir) {
   }
 }
 
+// Keys from the terminal while the screen goes to a pipe whose reader
+// writes it to that terminal (vellorin | tee log): the terminal keeps its
+// output processing, or every line the reader writes staircases. Only
+// where the program draws the screen there itself does it go off.
+TEST(StartupInTerminal, OutputProcessingGoesOffOnlyWhereTheScreenIsDrawn) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  struct Case {
+    const char* name;
+    bool piped;
+    const char* flag;
+  };
+  for (const Case& c : {Case{"screen drawn on the terminal", false, "-opost"},
+                        Case{"screen through a pipe to the terminal", true, "opost"}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.Write("data.txt", "FN Clarivate Analytics Web of Science\nVR 1.0\nEF\n");
+    const std::string piped = dir.path() + "/piped.sh";
+    dir.Write("piped.sh", "#!/bin/sh\n'" + kBinary + "' | cat\n");
+    std::filesystem::permissions(piped, std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    TerminalSession term(dir.path(), c.piped ? piped : kBinary);
+    ASSERT_TRUE(term.WaitForAnyRow("Any key >"));
+    std::istringstream in(term.Settings());
+    std::set<std::string> flags;
+    for (std::string word; in >> word;) flags.insert(word);
+    EXPECT_TRUE(flags.count(c.flag)) << term.Settings();
+    EXPECT_TRUE(flags.count("-icanon"));  // the keys are read raw either way
+    // The introduction's lines begin at the left edge, not where the line
+    // above ended.
+    bool at_left = false;
+    for (const std::string& row : term.Screen()) {
+      at_left |= row.rfind("The data are from ISI's Web-of-Science", 0) == 0;
+    }
+    EXPECT_TRUE(at_left);
+    term.Keys("C-c");
+    EXPECT_EQ(term.WaitExit(), 0);
+    ExpectTerminalRestored(dir);
+  }
+}
+
 TEST(StartupInTerminal, MissingDataAnsweredNoEndsCleanly) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;

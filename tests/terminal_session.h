@@ -47,6 +47,11 @@ class TerminalSession {
     return rows;
   }
   std::string Row(int r) { return Screen()[static_cast<size_t>(r)]; }
+  // The terminal's settings as they are now (stty -a), while the program runs.
+  std::string Settings() {
+    return Shell("stty -a -F \"$(tmux -L " + socket_ +
+                 " display-message -p -t main '#{pane_tty}')\" 2>&1");
+  }
   // Where the terminal's cursor is: "column,row".
   std::string Cursor() { return Tmux("display-message -p -t main '#{cursor_x},#{cursor_y}'"); }
 
