@@ -156,7 +156,7 @@ StageList ConversionStages(void (*category_profile)(Runtime&)) {
 
 }  // namespace
 
-void Convert(Runtime& rt, void (*category_profile)(Runtime&), const StageWalker& walk) {
+bool Convert(Runtime& rt, void (*category_profile)(Runtime&), const StageWalker& walk) {
   Runtime::Procedure proc(rt, "CONVERT");
   rt.ClearAll();
   ShowIntroduction(rt);
@@ -166,9 +166,9 @@ void Convert(Runtime& rt, void (*category_profile)(Runtime&), const StageWalker&
     // files anew.
     rt.At();
     RemoveEarlierMapOutputs(rt);
-    return;
+    return true;
   }
-  RunStageList(rt, ConversionStages(category_profile), walk);
+  return RunStageList(rt, ConversionStages(category_profile), walk);
 }
 
 }  // namespace vellorin

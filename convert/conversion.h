@@ -9,8 +9,11 @@
 namespace vellorin {
 
 // The category profile and document list (SC09) live above the conversion
-// and come in as its last step. Each stage runs through `walk`.
-void Convert(Runtime& rt, void (*category_profile)(Runtime&) = nullptr,
+// and come in as its last step. Each stage runs through `walk`. False when
+// a stage (or `walk` around it) ended the run: nothing may follow it. The
+// answer "n" at the check for data.txt skips the stages, and the run goes
+// on with the tables already there.
+bool Convert(Runtime& rt, void (*category_profile)(Runtime&) = nullptr,
              const StageWalker& walk = nullptr);
 
 }  // namespace vellorin

@@ -127,7 +127,7 @@ void RunDocumentPass(Runtime& rt) {
   WorkAreas& areas = rt.areas();
   DocumentKeys& keys = rt.document_keys();
   keys.Clear();
-  const uint64_t failures = rt.failures().given_up();
+  HandOverSeal seal(rt, keys.stamp(), kDocumentFileName);
   rt.At();
   areas.Select(kCoreArea);
   areas.Use("core");
@@ -143,9 +143,7 @@ void RunDocumentPass(Runtime& rt) {
   // No stage uses core before the next one's clear-all: closed now, it
   // stands for the keys noted.
   areas.Close(kCoreArea);
-  if (keys.noting() && rt.failures().given_up() == failures) {
-    keys.stamp().Seal(rt, kDocumentFileName);
-  }
+  seal.Finish(keys.noting());
 }
 
 }  // namespace vellorin

@@ -18,14 +18,21 @@ bool HandOverStamp::MatchesFile(Runtime& rt) const {
 
 bool HandOverStamp::MayTake(Runtime& rt) const { return rt.takes_hand_overs() && MatchesFile(rt); }
 
+HandOverSeal::HandOverSeal(Runtime& rt, HandOverStamp& stamp, const char* file)
+    : rt_(rt), stamp_(stamp), file_(file), failures_(rt.failures().given_up()) {}
+
+void HandOverSeal::Finish(bool whole) {
+  if (whole && rt_.failures().given_up() == failures_) FinishWhateverFailures();
+}
+
+void HandOverSeal::FinishWhateverFailures() { stamp_.Seal(rt_, file_); }
+
 StampRenewal::StampRenewal(Runtime& rt, HandOverStamp& stamp)
-    : rt_(rt), stamp_(stamp), stood_(stamp.MatchesFile(rt)), failures_(rt.failures().given_up()) {}
+    : stamp_(stamp), stood_(stamp.MatchesFile(rt)), seal_(rt, stamp, stamp.file_) {}
 
 void StampRenewal::Finish() {
   // A stamp let go of meanwhile stays so.
-  if (stood_ && stamp_.file_ != nullptr && rt_.failures().given_up() == failures_) {
-    stamp_.Seal(rt_, stamp_.file_);
-  }
+  seal_.Finish(stood_ && stamp_.file_ != nullptr);
 }
 
 }  // namespace vellorin

@@ -16,6 +16,12 @@
 //   and the file's mark (its size, times and inode, tables/file_system.h),
 //   which shows what another program did to it. A file whose mark cannot
 //   be had is not sealed.
+//   Every maker seals through a HandOverSeal (below), made as it opens the
+//   file and finished once the file is closed: this part of the rule
+//   stands there once for all of them. What a maker requires besides (a
+//   table made from empty, or whole, its records in order) it hands to the
+//   seal's Finish; a maker for which no failure given up matters says so
+//   with FinishWhateverFailures, and the list says why.
 // - The hand-over matches its file while the count and the mark are what
 //   was noted: neither a stage nor another program has touched the file
 //   since. Its user takes it only where it may take it; otherwise it reads
@@ -23,9 +29,10 @@
 //   checks of the file besides (its record count) sends it to the file as
 //   well, never to an assert: another program can make any of it false.
 // - A stage between the two that writes the file but leaves what the
-//   hand-over holds as it was renews the stamp at its end (StampRenewal),
-//   if the hand-over matched its file at the stage's start and no failure
-//   was given up meanwhile. Every such stage is named in the list.
+//   hand-over holds as it was renews the stamp at its end (StampRenewal,
+//   which seals through a HandOverSeal too), if the hand-over matched its
+//   file at the stage's start and no failure was given up meanwhile.
+//   Every such stage is named in the list.
 // - The runtime can decline the hand-overs (Runtime::DeclineHandOvers): the
 //   makers still make them, the users never take them, and every stage
 //   reads its files. Tests run whole programs both ways for the same files.
@@ -71,8 +78,9 @@
 // The whole lists (WholeLists, whole_lists.h), stamped on core.dbf: the
 //   keyword and category lists longer than core's fields. Made by the
 //   multi-line pass and sealed once core is closed, whatever failures were
-//   given up: the split takes a list only for a record whose field holds the
-//   list's beginning, which a failed write of that record does not leave.
+//   given up (the one FinishWhateverFailures): the split takes a list only
+//   for a record whose field holds the list's beginning, which a failed
+//   write of that record does not leave.
 //   Taken by the keyword split; the address and reference passes between
 //   them only read core. What these lists hold past the fields is in no
 //   file, so the runtime never declines them: reading core instead, the
@@ -99,9 +107,10 @@ class Runtime;
 // The stamp of one hand-over: sealed by its maker, asked by its user.
 class HandOverStamp {
  public:
-  // The maker: what the hand-over holds is whole and equal to `file` (a
-  // name that lives as long as the program), which is closed. Left void
-  // when the file's mark cannot be had.
+  // What the hand-over holds is whole and equal to `file` (a name that
+  // lives as long as the program), which is closed. Left void when the
+  // file's mark cannot be had. Makers call it through a HandOverSeal, which
+  // asks first whether a failure was given up.
   void Seal(Runtime& rt, const char* file);
   // The hand-over is being made anew, or is let go.
   void Void() { file_ = nullptr; }
@@ -121,6 +130,33 @@ class HandOverStamp {
   FileMark mark_;               // and its mark
 };
 
+// The maker's seal of a stamp: made when the maker opens the file (before
+// anything of it is written), finished once the file is closed. It notes
+// the failures given up so far, and seals only if none was given up in
+// between. Nothing is sealed unless Finish says so: a run that unwinds past
+// the maker leaves the stamp as it was.
+class HandOverSeal {
+ public:
+  HandOverSeal(Runtime& rt, HandOverStamp& stamp, const char* file);
+  HandOverSeal(const HandOverSeal&) = delete;
+  HandOverSeal& operator=(const HandOverSeal&) = delete;
+
+  // The file is closed: seals the stamp when what the maker requires
+  // besides holds (`whole`) and no failure was given up since the seal
+  // was made.
+  void Finish(bool whole = true);
+  // Seals the stamp whatever failures were given up: only for a hand-over
+  // that a given-up failure cannot make unequal to its file (the list at
+  // the top names it, and why).
+  void FinishWhateverFailures();
+
+ private:
+  Runtime& rt_;
+  HandOverStamp& stamp_;
+  const char* file_;
+  uint64_t failures_;  // given up before the seal was made
+};
+
 // The renewal of a stamp by a stage that writes its file but leaves what
 // the hand-over holds as it was: made as the stage begins, finished at its
 // end once the file is closed.
@@ -135,10 +171,9 @@ class StampRenewal {
   void Finish();
 
  private:
-  Runtime& rt_;
   HandOverStamp& stamp_;
   bool stood_;
-  uint64_t failures_;  // given up before the stage began
+  HandOverSeal seal_;  // on the file the stamp was sealed on, if any
 };
 
 }  // namespace vellorin

@@ -65,5 +65,62 @@ TEST(HandOverStampTest, AnyChangeOfTheFileSinceTheSealIsSeen) {
   }
 }
 
+// A write to the file that failed, answered with `answer` in the box.
+void FailAWrite(RuntimeFixture& f, const char* answer) {
+  Failure failure;
+  failure.subsystem = "DBFNTX";
+  failure.generic_code = kWriteError;
+  failure.code = kCodeWrite;
+  failure.file_name = kFile;
+  failure.can_retry = true;
+  failure.can_default = true;
+  f.keys.Type(answer);
+  f.rt->failures().Raise(failure);
+}
+
+// A maker's seal, and a stage's renewal, look at the failures given up
+// while the file was written, and at those alone: one given up then leaves
+// the stamp unsealed; one answered "Retry" (its operation repeated whole),
+// or one given up before the file was opened, does not.
+TEST(HandOverSealTest, AFailureGivenUpWhileTheFileIsWrittenLeavesTheStampUnsealed) {
+  const std::string bytes(1000, 'r');
+  const struct {
+    const char* what;
+    const char* before;   // the answer to a failure before the open, if any
+    const char* between;  // and between the open and the close
+    bool sealed;
+  } kCases[] = {
+      {"no failure", "", "", true},
+      {"a failure given up meanwhile", "", "d", false},
+      {"a failure answered Retry meanwhile", "", "r", true},
+      {"a failure given up before the open", "d", "", true},
+  };
+  for (const auto& c : kCases) {
+    {
+      RuntimeFixture f;
+      f.dir.Write(kFile, bytes);
+      HandOverStamp stamp;
+      if (*c.before != '\0') FailAWrite(f, c.before);
+      HandOverSeal seal(*f.rt, stamp, kFile);
+      if (*c.between != '\0') FailAWrite(f, c.between);
+      seal.Finish();
+      EXPECT_EQ(stamp.MatchesFile(*f.rt), c.sealed) << "seal: " << c.what;
+    }
+    {
+      RuntimeFixture f;
+      f.dir.Write(kFile, bytes);
+      HandOverStamp stamp;
+      stamp.Seal(*f.rt, kFile);
+      if (*c.before != '\0') FailAWrite(f, c.before);
+      StampRenewal renewal(*f.rt, stamp);
+      // The stage writes the file, leaving what the hand-over holds.
+      WriteThrough(f.rt->fs(), kFile, bytes);
+      if (*c.between != '\0') FailAWrite(f, c.between);
+      renewal.Finish();
+      EXPECT_EQ(stamp.MatchesFile(*f.rt), c.sealed) << "renewal: " << c.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vellorin

@@ -213,14 +213,12 @@ void LoadLineTable(Runtime& rt, size_t read_block) {
   // before the next one's clear-all. That holds whether or not the
   // runtime takes hand-overs: the breaks are in no file, and are taken
   // all the same.
-  const uint64_t failures = rt.failures().given_up();
+  HandOverSeal seal(rt, tags.table_stamp(), kLineTableFileName);
   const bool from_empty = data->RecCount() == 0;
   const bool whole = AppendSplitLines(rt, *data, read_block);
   const bool noted = tags.line_file_stamp().MatchesFile(rt);
   rt.areas().Close(1);
-  if (noted && from_empty && whole && rt.failures().given_up() == failures) {
-    tags.table_stamp().Seal(rt, kLineTableFileName);
-  }
+  seal.Finish(noted && from_empty && whole);
 }
 
 }  // namespace vellorin

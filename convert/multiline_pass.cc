@@ -289,6 +289,7 @@ void RunMultiLinePass(Runtime& rt) {
   // core's other fields and its memo file are written, never a key or a
   // record: the document keys still stand for it after the pass.
   StampRenewal keys(rt, rt.document_keys().stamp());
+  HandOverSeal whole_lists(rt, lists.stamp(), kDocumentFileName);
   OpenTables(rt);
   // The walk first searches data for the first document, then reads the
   // key of core's first record.
@@ -300,7 +301,7 @@ void RunMultiLinePass(Runtime& rt) {
   keys.Finish();
   // Kept whatever failures came: the split takes a list only where core's
   // field holds its beginning.
-  lists.stamp().Seal(rt, kDocumentFileName);
+  whole_lists.FinishWhateverFailures();
   rt.ClearMemory();
 }
 

@@ -219,7 +219,7 @@ void PreprocessData(Runtime& rt) {
   PlainFiles& files = rt.files();
   LineTags& lines = rt.line_tags();
   lines.StartLineFile();
-  const uint64_t failures = rt.failures().given_up();
+  HandOverSeal seal(rt, lines.line_file_stamp(), kLineFileName);
   const int in = files.Open("data.txt");
   files.Erase("data2.txt");
   const int out = files.Create("data2.txt");
@@ -260,9 +260,7 @@ void PreprocessData(Runtime& rt) {
   // The breaks noted are those of the file only when every line reached
   // it: no failure was given up (one answered "Retry" repeated its read or
   // open, and left nothing behind).
-  if (out >= 0 && rt.failures().given_up() == failures) {
-    lines.line_file_stamp().Seal(rt, kLineFileName);
-  }
+  seal.Finish(out >= 0);
 }
 
 }  // namespace vellorin

@@ -31,8 +31,8 @@ inline Stage Step(const char* name, void (*run)(Runtime&)) {
 
 // What a caller does around each stage: it runs the stage (stage.run(rt))
 // with whatever it wants before and after it, the benchmark's timing or a
-// test's change to a file, and gives back what the stage gave. Without
-// one, each stage just runs.
+// test's change to a file, and gives back what the stage gave, or false
+// to end the run there. Without one, each stage just runs.
 using StageWalker = std::function<bool(Runtime&, const Stage&)>;
 
 // Runs the stages in their order; false when one of them ended the run.

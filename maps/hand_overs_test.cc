@@ -2,11 +2,15 @@
 // for its file: a change of the file in between sends the later stage to
 // the file, whether a stage of the run made it (leaving the file's size
 // and record count as they were) or another program did (cutting or
-// extending it). The whole run, on the program's own stage lists with
-// such a change after a stage, leaves the files of a run that takes no
-// hand-over and makes the same change.
+// extending it, or rewriting values in place). The whole run, on the
+// program's own stage lists with such a change after a stage, leaves the
+// files of a run that takes no hand-over and makes the same change.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -167,17 +171,100 @@ TEST(HandOversTest, StagesReadTheFileThatChangedAfterTheHandOver) {
 }
 
 // What another program does to a work table between two stages: it cuts
-// the file to half its size (through a record, or a line), or extends it
-// by its second half once more.
-enum class Outside { kCut, kExtended };
+// the file to half its size (through a record, or a line), extends it by
+// its second half once more, or rewrites values in place (`rewrite`),
+// keeping the size and the record count.
+enum class Outside { kCut, kExtended, kRewritten };
 
-void ChangeFromOutside(const TempDir& dir, const char* file, Outside how) {
+// The value of field `name` in record `recno` (from 1) of a dBASE table
+// file, `bytes`: where it starts and how wide it is, read off the header as
+// any other program reads it.
+struct FieldAt {
+  size_t offset = 0;
+  size_t width = 0;
+};
+
+FieldAt FindField(const std::string& bytes, const std::string& name, int64_t recno) {
+  const auto word = [&](size_t at) {
+    return static_cast<size_t>(static_cast<unsigned char>(bytes[at])) |
+           static_cast<size_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+  };
+  const size_t header = word(8), record = word(10);
+  size_t in_record = 1;  // past the deletion flag
+  for (size_t d = 32; d + 32 <= header && bytes[d] != '\r'; d += 32) {
+    const size_t width = static_cast<unsigned char>(bytes[d + 16]);
+    if (std::string(bytes.c_str() + d, strnlen(bytes.c_str() + d, 11)) == name) {
+      return {header + static_cast<size_t>(recno - 1) * record + in_record, width};
+    }
+    in_record += width;
+  }
+  ADD_FAILURE() << "no field " << name;
+  return {};
+}
+
+// `value`, padded with blanks, written over field `name` of the first
+// record whose field holds `was` (padded the same way), or of record
+// `recno` where `was` is empty.
+void RewriteField(std::string& bytes, const std::string& name, int64_t recno,
+                  const std::string& was, const std::string& value) {
+  for (int64_t r = was.empty() ? recno : 1;; ++r) {
+    const FieldAt at = FindField(bytes, name, r);
+    ASSERT_GT(at.width, 0u);
+    ASSERT_LE(at.offset + at.width, bytes.size()) << name << " holds no " << was;
+    std::string padded = was;
+    padded.resize(at.width, ' ');
+    if (was.empty() || bytes.compare(at.offset, at.width, padded) == 0) {
+      padded = value;
+      padded.resize(at.width, ' ');
+      bytes.replace(at.offset, at.width, padded);
+      return;
+    }
+  }
+}
+
+// The first line of a cited reference gets another tag.
+void RetagFirstReferenceInPlace(std::string& data) {
+  RewriteField(data, "FIELDN", 0, "CR", "XX");
+}
+// The second document gets another key.
+void RekeySecondDocumentInPlace(std::string& core) { RewriteField(core, "NR", 2, "", "n999"); }
+// The first reference cites another journal.
+void RenameFirstJournalInPlace(std::string& cr) {
+  RewriteField(cr, "JOURNALCR", 1, "", "CHANGED JOURNAL");
+}
+
+void ChangeFromOutside(const TempDir& dir, const char* file, Outside how,
+                       void (*rewrite)(std::string&)) {
   const std::string path = dir.File(file);
   const std::string bytes = dir.Read(file);
   if (how == Outside::kCut) {
     std::filesystem::resize_file(path, bytes.size() / 2);
-  } else {
+  } else if (how == Outside::kExtended) {
     std::ofstream(path, std::ios::binary | std::ios::app) << bytes.substr(bytes.size() / 2);
+  } else {
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0) << file;
+    std::string changed = bytes;
+    rewrite(changed);
+    ASSERT_EQ(changed.size(), bytes.size()) << file;
+    ASSERT_NE(changed, bytes) << file;
+    {
+      std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+      out.write(changed.data(), static_cast<std::streamsize>(changed.size()));
+      ASSERT_TRUE(out.good()) << file;
+    }
+    // The stage that sealed the hand-over closed the file a moment ago,
+    // most likely within the same tick of the file system's clock: a
+    // rewrite that keeps the size then leaves the file's times, and so its
+    // mark, as they were (tables/file_system.h). Another program's write
+    // that comes a tick or more later does change them; the time is set
+    // forward here as that write would set it, so the run meets the change
+    // it must see, on every file system, with no wait.
+    struct timespec times[2];
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1] = before.st_mtim;
+    times[1].tv_sec += 1;
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << file;
   }
 }
 
@@ -185,25 +272,34 @@ void ChangeFromOutside(const TempDir& dir, const char* file, Outside how) {
 // after the stage that seals the hand-over: the run takes no hand-over that
 // no longer stands for its file, and asserts nothing of it. It leaves what
 // the road through the files makes of the changed files, or both roads
-// end in the same box, naming the file.
+// end in the same box, naming the file. A cut or an extended table the
+// record counts the stages check tell as well; a rewrite in place only the
+// file's mark shows.
 TEST(HandOversTest, AnotherProgramsChangeSendsTheStageToTheFile) {
   const std::string text = SyntheticExport({.records = 120, .seed = 21});
   const struct {
     const char* file;
-    const char* after;  // the stage that sealed the hand-over
+    const char* after;                // the stage that sealed the hand-over
+    void (*rewrite)(std::string&);    // values that reach the outputs, if any
   } kCases[] = {
-      {"data2.txt", "pre-processing (data2.txt)"},
-      {"data2.txt", "line table (data)"},
-      {"data.dbf", "line table (data)"},
-      {"core.dbf", "document pass (core)"},
-      {"core.dbf", "multi-line pass (core, au, af, em)"},
-      {"cr.dbf", "reference pass (cr)"},
+      {"data2.txt", "pre-processing (data2.txt)", nullptr},
+      {"data2.txt", "line table (data)", nullptr},
+      {"data.dbf", "line table (data)", RetagFirstReferenceInPlace},
+      {"core.dbf", "document pass (core)", RekeySecondDocumentInPlace},
+      {"core.dbf", "multi-line pass (core, au, af, em)", RekeySecondDocumentInPlace},
+      {"cr.dbf", "reference pass (cr)", RenameFirstJournalInPlace},
   };
+  const Outcome unchanged = RunStages(text, "", nullptr, false);
   for (const auto& c : kCases) {
-    for (const Outside how : {Outside::kCut, Outside::kExtended}) {
+    for (const Outside how : {Outside::kCut, Outside::kExtended, Outside::kRewritten}) {
+      if (how == Outside::kRewritten && c.rewrite == nullptr) continue;
       const std::string what = std::string(c.file) + " after " + c.after + ", " +
-                               (how == Outside::kCut ? "cut" : "extended");
-      const auto change = [&](RuntimeFixture& f) { ChangeFromOutside(f.dir, c.file, how); };
+                               (how == Outside::kCut        ? "cut"
+                                : how == Outside::kExtended ? "extended"
+                                                            : "rewritten in place");
+      const auto change = [&](RuntimeFixture& f) {
+        ChangeFromOutside(f.dir, c.file, how, c.rewrite);
+      };
       const Outcome taken = RunStages(text, c.after, change, false);
       const Outcome declined = RunStages(text, c.after, change, true);
       ASSERT_TRUE(taken.changed && declined.changed) << what;
@@ -215,6 +311,12 @@ TEST(HandOversTest, AnotherProgramsChangeSendsTheStageToTheFile) {
         EXPECT_NE(taken.ended.find(c.file), std::string::npos) << what;
       }
       EXPECT_EQ(Differing(taken.files, declined.files), "") << what;
+      if (how == Outside::kRewritten) {
+        // The rewrite reaches the outputs, so a hand-over taken for the
+        // file would show in them.
+        EXPECT_EQ(taken.ended, "") << what;
+        EXPECT_NE(Differing(taken.files, unchanged.files), "") << what;
+      }
     }
   }
 }

@@ -37,7 +37,7 @@ void HandedReferences::Start() {
   // The groups are built alongside the pass: the memory the passes before
   // it freed goes back first, so that the groups do not stand on top of it.
   ReleaseFreedMemory();
-  failures_ = rt_.failures().given_up();
+  seal_.emplace(rt_, stamp_, kReferenceFileName);
 }
 
 void HandedReferences::Open(const std::vector<FieldDef>& fields, size_t expected) {
@@ -63,9 +63,8 @@ void HandedReferences::Take(int64_t recno, std::string_view record) {
 }
 
 void HandedReferences::Finish() {
-  if (gathered_ != nullptr && gathered_->in_order && rt_.failures().given_up() == failures_) {
-    stamp_.Seal(rt_, kReferenceFileName);
-  }
+  if (seal_) seal_->Finish(gathered_ != nullptr && gathered_->in_order);
+  seal_.reset();
 }
 
 std::unique_ptr<HandedReferences::Gathered> HandedReferences::Release() {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,7 +51,7 @@ class HandedReferences : public ReferenceSink {
   Runtime& rt_;
   std::unique_ptr<Gathered> gathered_;
   HandOverStamp stamp_;
-  uint64_t failures_ = 0;  // given up before the pass began
+  std::optional<HandOverSeal> seal_;  // from the pass's start to its end
   bool used_ = false;
 };
 

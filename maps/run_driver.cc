@@ -124,8 +124,9 @@ bool RunFromThreshold(Runtime& rt, const StageWalker& walk) {
   SaveMemory(rt, "temp", "*");
   // The reference pass hands its records on to the journal selection.
   MapHandOvers hand_overs(rt);
-  Convert(rt, &RunSc09, walk);
-  RunStageList(rt, JournalMapStages(hand_overs), walk);
+  // A stage that ended the run ends it for the maps too: they would work
+  // on tables the conversion never finished.
+  if (Convert(rt, &RunSc09, walk)) RunStageList(rt, JournalMapStages(hand_overs), walk);
   return hand_overs.references.used();
 }
 

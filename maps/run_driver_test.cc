@@ -1,12 +1,17 @@
 // The start-up dialogue, the introduction, the threshold prompt and the
-// working notice, read off an in-memory screen.
+// working notice, read off an in-memory screen; and the road's stop where
+// a stage, or the walker around it, ends the run.
 #include "maps/run_driver.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "maps/program.h"
 #include "tests/support/fixture.h"
 #include "tests/support/recording_display.h"
+#include "tests/support/synthetic_export.h"
 
 namespace vellorin {
 namespace {
@@ -90,6 +95,44 @@ TEST(RunDriverTest, IntroductionThresholdAndWorkingNotice) {
   EXPECT_EQ(mem.substr(0, 7), "VTHRESH");
   EXPECT_EQ(static_cast<int>(mem[16]), 10);
   EXPECT_EQ(static_cast<int>(mem[17]), 0);
+}
+
+// The names of the stages a whole run at 0.1 walks, in their order, when
+// the walker ends the run after the stage numbered `stop` (from 0; never
+// when it is negative). A box that no key answers ends the run with "Quit".
+std::vector<std::string> StagesWalked(const std::string& export_text, int stop) {
+  RuntimeFixture f;
+  f.dir.Write("data.txt", export_text);
+  f.keys.Type("kk");  // the conversion's introduction, the closing statistics screen
+  std::vector<std::string> walked;
+  try {
+    RunMainAt(*f.rt, 0.1, [&](Runtime& rt, const Stage& stage) {
+      walked.emplace_back(stage.name);
+      return stage.run(rt) && static_cast<int>(walked.size()) - 1 != stop;
+    });
+  } catch (const ProcessExit& exit) {
+    walked.push_back("ended: " + exit.error_text);
+    f.rt->failures().BeginEnding();
+  }
+  f.rt->Finish();
+  return walked;
+}
+
+// A false from any stage ends the road right after it, on the conversion's
+// list and on the journal maps' alike: no later stage runs, whatever the
+// files it left would let the next one do.
+TEST(RunDriverTest, AFalseFromAnyStageEndsTheRoadThere) {
+  const std::string text = SyntheticExport({.records = 30, .seed = 5});
+  const std::vector<std::string> road = StagesWalked(text, -1);
+  // Both lists, walked whole.
+  ASSERT_GT(road.size(), 12u);
+  EXPECT_EQ(road.front(), "pre-processing (data2.txt)");
+  EXPECT_EQ(road.back(), "statistics screen");
+  for (size_t stop = 0; stop < road.size(); ++stop) {
+    const std::vector<std::string> want(road.begin(),
+                                         road.begin() + static_cast<std::ptrdiff_t>(stop) + 1);
+    EXPECT_EQ(StagesWalked(text, static_cast<int>(stop)), want) << "false after " << road[stop];
+  }
 }
 
 }  // namespace
