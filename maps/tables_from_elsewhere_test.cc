@@ -48,10 +48,9 @@ TEST(TablesFromElsewhere, DocumentKeysWiderThanEightKeepTheirRowsApart) {
   EXPECT_EQ(Records(*f.rt, "matrix"), (std::vector<std::string>{"     2     1", "     0     2"}));
 }
 
-// A character field of no width holds no text and no key: its table is
-// damaged, and opening it fails as for any other damaged header. A
-// numeric field of no width, which a width below 0 makes, reads as
-// blanks: as a name it is no journal's. "Quit" ends the run.
+// A character or numeric field of no width holds no text, no number and
+// no key: its table is damaged, and opening it fails as for any other
+// damaged header, before any index is made of it. "Quit" ends the run.
 TEST(TablesFromElsewhere, AFieldOfNoWidth) {
   const struct {
     const char* table;
@@ -63,7 +62,10 @@ TEST(TablesFromElsewhere, AFieldOfNoWidth) {
       {"cr", "NR", 'C', "DBFNTX/1012  Corruption detected: cr.dbf"},
       {"cr", "DOI", 'C', "DBFNTX/1012  Corruption detected: cr.dbf"},  // never read
       {"core", "NR", 'C', "DBFNTX/1012  Corruption detected: core.dbf"},
-      {"cr", "JOURNALCR", 'N', "DBFNTX/1001  Open error: temp.dbf (DOS Error 2)"},
+      {"cr", "JOURNALCR", 'N', "DBFNTX/1012  Corruption detected: cr.dbf"},
+      // The key of nr2.ntx over cr1, and of nr1.ntx over core.
+      {"cr", "NR", 'N', "DBFNTX/1012  Corruption detected: cr.dbf"},
+      {"core", "NR", 'N', "DBFNTX/1012  Corruption detected: core.dbf"},
   };
   for (const auto& c : kCases) {
     const std::string what = std::string(c.table) + " " + c.field + " " + c.type;
@@ -98,9 +100,8 @@ TEST(TablesFromElsewhere, AFieldOfNoWidth) {
     EXPECT_EQ(r.error.rfind("\r\nError " + std::string(c.message) + "\r\nCalled from ", 0), 0u)
         << what << ": " << r.error;
     // Nothing is built from a damaged table.
-    if (c.type == 'C') {
-      EXPECT_FALSE(f.dir.Has("cr1.dbf")) << what;
-    }
+    EXPECT_FALSE(f.dir.Has("cr1.dbf")) << what;
+    EXPECT_EQ(LyingIndexes(f.dir.path(), RunIndexTables()), std::vector<std::string>{}) << what;
   }
 }
 

@@ -187,6 +187,13 @@ HeaderCheck DecodeHeader(std::string_view bytes, DbfLayout* layout) {
     // (the tables a selection makes from this one hold it so): one of
     // another width is no reference this system can follow.
     if (f.type == 'M' && f.width != kMemoWidth) return HeaderCheck::kCorrupt;
+    // A number holds at least a digit, and its decimals leave room for the
+    // point and a digit before it: every value this system writes has
+    // them. One of no width has no value and no key, and one whose
+    // decimals fill it could hold no number at all.
+    if (f.type == 'N' && (f.width == 0 || (f.decimals > 0 && f.width < f.decimals + 2))) {
+      return HeaderCheck::kCorrupt;
+    }
     fields.push_back(std::move(f));
     at += kDescriptorSize;
   }

@@ -91,8 +91,9 @@ std::string EncodeHeader(const DbfLayout& layout, const Date& date,
 enum class HeaderCheck { kOk, kShort, kCorrupt };
 // Reads the layout from the header bytes (at least the stored header
 // length of them, or the whole file when shorter). A field of a type
-// other than C, N and M, a C field of no width and an M field that is not
-// 10 wide make the header corrupt.
+// other than C, N and M, a C or N field of no width, an N field whose
+// decimals leave no room for the point and a digit (more than its width
+// less 2) and an M field that is not 10 wide make the header corrupt.
 HeaderCheck DecodeHeader(std::string_view bytes, DbfLayout* layout);
 
 // "name" -> "name.dbf"; a name that already has an extension keeps it.

@@ -34,7 +34,9 @@
 //      in the index: every move does it first, and so do Append(), Pack(),
 //      CreateIndex(), Seek(), ScanRecords() and Close().
 //  (6) An open index holds one entry per record 1..n, but for an APPENDED
-//      one; index_key_ is the key it holds for a record that is not.
+//      one; index_key_ is the key it holds for a record that is not. It is
+//      built so: keys gathered for other records than n are read from the
+//      records instead, and a key of no width makes no index (1006).
 //  (7) The header on disk counts layout_.header_count records, as read at
 //      open or as last written. It is rewritten at close when header_due_:
 //      after an append, after a pack, or after any write while it counts
@@ -50,6 +52,8 @@
 //      the phantom record (found false), a walk ends before the records it
 //      could not read, a memo text reads as empty, a pack ends with every
 //      record still there.
+// (10) Open() takes only a header whose fields this system can read and
+//      write (DecodeHeader), and raises 1012 for any other.
 //
 // The sanitized build checks (3), (4), (6) and (8) wherever the position or
 // the record's state changes, and (1), (2) and (5) around Close().

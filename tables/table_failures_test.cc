@@ -100,6 +100,56 @@ TEST_F(TableFailureTest, AMemoFieldThatIsNotTenWideIsADamagedTable) {
   }
 }
 
+// Numeric fields as another program may write them, each with one record
+// holding `stored`: a field of no width, or whose decimals leave no room
+// for the point and a digit before it, is a damaged table, as a character
+// field of no width is. The widths and decimals this system makes (3 to 10
+// wide, 10 with 6 decimals) and those other programs commonly write open.
+TEST_F(TableFailureTest, ANumericFieldOfImpossibleWidthIsADamagedTable) {
+  const struct {
+    int width;
+    int decimals;
+    const char* stored;
+    bool damaged;
+  } kCases[] = {
+      {0, 0, "", true},
+      {1, 1, "5", true},
+      {2, 1, ".5", true},
+      {3, 3, "125", true},
+      {5, 4, ".1250", true},
+      {4, 6, "0.12", true},
+      {1, 0, "7", false},
+      {3, 1, "1.5", false},
+      {10, 6, "  0.123456", false},
+      {24, 15, "     3.141592653589793", false},
+      {255, 0, "12", false},
+  };
+  for (const auto& c : kCases) {
+    const std::string what = "N " + std::to_string(c.width) + "." + std::to_string(c.decimals);
+    sink_.raised.clear();
+    ASSERT_TRUE(Table::Create(env_, "n", {{"K", 'C', 2}, {"V", 'N', c.width, c.decimals}})) << what;
+    std::string bytes = Bytes("n.dbf");
+    std::string value(c.stored);
+    value.insert(0, static_cast<size_t>(c.width) - value.size(), ' ');
+    bytes.insert(bytes.size() - 1, " k1" + value);
+    bytes[4] = 1;
+    WriteBytes("n.dbf", bytes);
+    std::unique_ptr<Table> t = Table::Open(env_, "n");
+    if (!c.damaged) {
+      ASSERT_NE(t, nullptr) << what;
+      EXPECT_DOUBLE_EQ(t->Num(1).value(), std::stod(c.stored)) << what;
+      EXPECT_TRUE(sink_.raised.empty()) << what;
+      continue;
+    }
+    EXPECT_EQ(t, nullptr) << what;
+    EXPECT_EQ(sink_.raised.size(), 1u) << what;
+    if (sink_.raised.empty()) continue;
+    EXPECT_EQ(sink_.raised[0].code, 1012) << what;
+    EXPECT_EQ(sink_.raised[0].file_name, "n.dbf") << what;
+    EXPECT_TRUE(sink_.raised[0].can_retry && sink_.raised[0].can_default) << what;
+  }
+}
+
 // A header that another program left counting none of the 3 records on
 // disk: a table only read keeps it as it is, and every way of writing into
 // the table has it count the records when the table is closed.
