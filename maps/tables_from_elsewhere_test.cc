@@ -232,5 +232,53 @@ TEST(TablesFromElsewhere, AMemoFieldNotTenWideIsADamagedTable) {
   }
 }
 
+// cr with a memo field NOTE whose references another program stored as
+// no block number: the table is damaged, the box names it as the first
+// of them is read, and nothing is built. A blank reference is an empty
+// text, as it was.
+TEST(TablesFromElsewhere, AMemoReferenceThatIsNoBlockNumberIsADamagedTable) {
+  const struct {
+    const char* ref;
+    bool damaged;
+  } kCases[] = {{"-1", true}, {"x1", true}, {"", false}};
+  for (const auto& c : kCases) {
+    const std::string what = std::string("\"") + c.ref + "\"";
+    RuntimeFixture f;
+    WriteCore(*f.rt, {"n1", "n2"});
+    std::vector<FieldDef> fields = CrFields();
+    fields.insert(fields.begin() + 2, FieldDef{"NOTE", 'M', 10, 0});
+    ASSERT_TRUE(Table::Create(f.rt->env(), "cr", fields)) << what;
+    {
+      std::unique_ptr<Table> cr = Table::Open(f.rt->env(), "cr");
+      const int note = cr->FieldIndex("NOTE");
+      for (const char* nr : {"n1", "n2"}) {
+        for (const char* journal : {"ALPHA", "BETA"}) {
+          cr->Append();
+          cr->PutRaw(cr->FieldIndex("NR"), nr);
+          cr->PutRaw(cr->FieldIndex("JOURNALCR"), journal);
+          std::string ref(c.ref);
+          ref.insert(0, 10 - ref.size(), ' ');
+          cr->PutRaw(note, ref);
+        }
+      }
+    }
+    const RunEnd r = RunOnTablesLeft(f.dir, "k.1knk");
+    if (!c.damaged) {
+      EXPECT_EQ(r.code, 0) << what << ": " << r.error;
+      EXPECT_EQ(r.error, "") << what;
+      EXPECT_EQ(Column(*f.rt, "cr1", "NOTE"), std::vector<std::string>(4, "")) << what;
+      continue;
+    }
+    EXPECT_EQ(r.code, 1) << what;
+    EXPECT_EQ(Messages(r.error), 1) << what << ": " << r.error;
+    EXPECT_EQ(r.error.rfind("\r\nError DBFNTX/1012  Corruption detected: cr.dbf\r\nCalled from ",
+                            0),
+              0u)
+        << what << ": " << r.error;
+    EXPECT_FALSE(f.dir.Has("cr1.dbf")) << what;
+    EXPECT_EQ(LyingTables(f.dir.path()), std::vector<std::string>{}) << what;
+  }
+}
+
 }  // namespace
 }  // namespace vellorin

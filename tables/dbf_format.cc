@@ -216,6 +216,27 @@ std::string WithExtension(const std::string& name, std::string_view ext) {
   return (dot == std::string::npos ? name : name.substr(0, dot)) + std::string(ext);
 }
 
+BlockRef ReadBlockRef(std::string_view ref, uint32_t* block) {
+  *block = 0;
+  if (ref.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos) {
+    return BlockRef::kBlank;
+  }
+  size_t at = 0;
+  while (ref[at] == ' ') ++at;
+  uint64_t number = 0;
+  size_t digits = 0;
+  for (; at < ref.size() && ref[at] >= '0' && ref[at] <= '9'; ++at, ++digits) {
+    number = number * 10 + static_cast<uint64_t>(ref[at] - '0');
+    if (number > UINT32_MAX) return BlockRef::kDamaged;
+  }
+  if (digits == 0) return BlockRef::kDamaged;
+  for (; at < ref.size(); ++at) {
+    if (ref[at] != ' ') return BlockRef::kDamaged;
+  }
+  *block = static_cast<uint32_t>(number);
+  return number == 0 ? BlockRef::kBlank : BlockRef::kBlock;
+}
+
 std::string FormatBlockRef(uint32_t block, int width) {
   std::string ref = std::to_string(block);
   const size_t w = static_cast<size_t>(std::max(width, 0));

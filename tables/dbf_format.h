@@ -105,6 +105,14 @@ std::string AliasOf(const std::string& name);
 
 // A memo block number as a field stores it: right-aligned in `width`.
 std::string FormatBlockRef(uint32_t block, int width);
+// What a memo field's stored reference says. Blanks (or zero bytes) alone,
+// and block 0, which is the memo file's header, name no text. Digits,
+// with blanks before them (right-aligned, as stored) or after them, name
+// the block *block. Anything else (a sign, a letter, a blank between
+// digits, a number past the 32-bit blocks a memo file counts) is no
+// reference: the table is damaged.
+enum class BlockRef { kBlank, kBlock, kDamaged };
+BlockRef ReadBlockRef(std::string_view ref, uint32_t* block);
 
 // Little-endian helpers.
 void PutU16(char* p, uint32_t v);

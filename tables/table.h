@@ -53,7 +53,10 @@
 //      could not read, a memo text reads as empty, a pack ends with every
 //      record still there.
 // (10) Open() takes only a header whose fields this system can read and
-//      write (DecodeHeader), and raises 1012 for any other.
+//      write (DecodeHeader), and raises 1012 for any other. A memo
+//      reference that is neither blank nor a block number raises 1012 as
+//      it is read (Retry reads the record again; "Default" gives the text
+//      up, as in (9)).
 //
 // The sanitized build checks (3), (4), (6) and (8) wherever the position or
 // the record's state changes, and (1), (2) and (5) around Close().
@@ -165,7 +168,9 @@ class Table {
 
   // --- reading fields of the current record ---
   std::string_view Raw(int f) const;  // stored bytes; blanks at the phantom
-  // C: full width; N: stored text; M: memo text up to the first 0x1A.
+  // C: full width; N: stored text; M: memo text up to the first 0x1A,
+  // empty for a blank reference; one that is no block number is the
+  // damaged table's 1012 (10).
   std::string Text(int f);
   // N: the stored number with the field's display form; 0 for blanks,
   // asterisks and other kinds of field.
@@ -266,6 +271,12 @@ class Table {
   void FlushRecord();
   void AppendRecord(bool blank);
   void Load(uint32_t recno);
+  // The current record read from the file again, where it stands there as
+  // it is held.
+  void LoadAgain();
+  // The block memo field `f` points at, 0 for none; false when a
+  // reference that is no block number was given up.
+  [[nodiscard]] bool MemoBlock(int f, uint32_t* block);
   void ToPhantom(bool bof);
   void SkipRecordOrder(int64_t n);
   void SkipKeyOrder(int64_t n);

@@ -150,6 +150,84 @@ TEST_F(TableFailureTest, ANumericFieldOfImpossibleWidthIsADamagedTable) {
   }
 }
 
+// Memo references as another program may store them. Blank, and digits
+// with blanks before or after them, read as they say; one that is no
+// block number points at no text and none is made up for it: the table's
+// damaged-table failure, "Default" giving the text up as empty.
+TEST_F(TableFailureTest, AMemoReferenceThatIsNoBlockNumberIsADamagedTable) {
+  const struct {
+    std::string ref;  // 10 bytes
+    const char* text;
+    bool damaged;
+  } kCases[] = {
+      {"        -1", "", true},
+      {"        x1", "", true},
+      {"-1        ", "", true},
+      {"        +1", "", true},
+      {"     1   1", "", true},
+      {"      1.0 ", "", true},
+      {"9999999999", "", true},  // past the blocks a memo file counts
+      {"          ", "", false},
+      {std::string(10, '\0'), "", false},
+      {"         1", "one", false},
+      {"1         ", "one", false},
+      {"0000000002", "two", false},
+      {"         0", "", false},  // the memo file's header: no text
+  };
+  for (const auto& c : kCases) {
+    const std::string& ref = c.ref;
+    const std::string what = "\"" + ref + "\"";
+    sink_.raised.clear();
+    ASSERT_TRUE(Table::Create(env_, "w", {{"K", 'C', 2}, {"NOTE", 'M', 10}}));
+    std::string bytes = Bytes("w.dbf");
+    bytes.insert(bytes.size() - 1, " k1" + ref);
+    bytes[4] = 1;
+    WriteBytes("w.dbf", bytes);
+    WriteBytes("w.dbt", MemoFile::EncodeHeader(3) + "one\x1A\x1A" + std::string(507, '\0') +
+                            "two\x1A\x1A");
+    std::unique_ptr<Table> t = Table::Open(env_, "w");
+    ASSERT_NE(t, nullptr) << what;
+    EXPECT_EQ(t->Text(1), c.text) << what;
+    EXPECT_EQ(std::get<std::string>(t->Get(1)), c.text) << what;
+    if (!c.damaged) {
+      EXPECT_TRUE(sink_.raised.empty()) << what;
+      continue;
+    }
+    EXPECT_EQ(sink_.raised.size(), 2u) << what;
+    for (const Failure& f : sink_.raised) {
+      EXPECT_EQ(f.code, 1012) << what;
+      EXPECT_EQ(f.generic_code, kCorruption) << what;
+      EXPECT_EQ(f.file_name, "w.dbf") << what;
+      EXPECT_TRUE(f.can_retry && f.can_default) << what;
+    }
+  }
+}
+
+// "Retry" on a damaged reference reads the record again: mended by then
+// (here by the test, as another program would), its text is read.
+TEST_F(TableFailureTest, RetryOnADamagedMemoReferenceReadsTheRecordAgain) {
+  ASSERT_TRUE(Table::Create(env_, "w", {{"K", 'C', 2}, {"NOTE", 'M', 10}}));
+  std::string bytes = Bytes("w.dbf");
+  bytes.insert(bytes.size() - 1, " k1        x1 k2         1");
+  bytes[4] = 2;
+  WriteBytes("w.dbf", bytes);
+  WriteBytes("w.dbt", MemoFile::EncodeHeader(2) + "one\x1A\x1A");
+  std::unique_ptr<Table> t = Table::Open(env_, "w");
+  ASSERT_NE(t, nullptr);
+  sink_.script = {Answer::kRetry, Answer::kRetry};
+  int boxes = 0;
+  sink_.on_raise = [&](const Failure&) {
+    if (++boxes == 2) {
+      std::string mended = Bytes("w.dbf");
+      mended.replace(mended.find("        x1"), 10, "         1");
+      WriteBytes("w.dbf", mended);
+    }
+  };
+  EXPECT_EQ(t->Text(1), "one");
+  EXPECT_EQ(boxes, 2);
+  EXPECT_EQ(t->RecNo(), 1);
+}
+
 // A header that another program left counting none of the 3 records on
 // disk: a table only read keeps it as it is, and every way of writing into
 // the table has it count the records when the table is closed.
