@@ -280,5 +280,29 @@ TEST(TablesFromElsewhere, AMemoReferenceThatIsNoBlockNumberIsADamagedTable) {
   }
 }
 
+// Another program appended 35 records to core, of the 50 its header
+// counts, without counting them. The run reads core by its length, and
+// nr1.ntx covers all 85: core is closed with a header that counts them,
+// so a reader that trusts the header finds every record the index points
+// at. The appended documents cite nothing and make no rows.
+TEST(TablesFromElsewhere, AnIndexOverRecordsTheHeaderDoesNotCountMakesTheHeaderCountThem) {
+  RuntimeFixture f;
+  std::vector<std::string> keys;
+  for (int k = 1; k <= 85; ++k) keys.push_back("n" + std::to_string(k));
+  WriteCore(*f.rt, keys);
+  WriteCr(*f.rt, {{"n1", "ALPHA"}, {"n2", "ALPHA"}, {"n2", "BETA"}, {"n70", "BETA"}});
+  std::string core = f.dir.Read("core.dbf");
+  PutU32(&core[4], 50);
+  f.dir.Write("core.dbf", core);
+  const RunEnd r = RunOnTablesLeft(f.dir, "k.1knk");
+  EXPECT_EQ(r.code, 0) << r.error;
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(LyingTables(f.dir.path()), std::vector<std::string>{});
+  EXPECT_EQ(LyingIndexes(f.dir.path(), RunIndexTables()), std::vector<std::string>{});
+  EXPECT_EQ(ReadDbfCounts(f.dir.File("core.dbf")).header_count, 85u);
+  EXPECT_EQ(Records(*f.rt, "matrix"),
+            (std::vector<std::string>{"     1     0", "     1     1", "     0     1"}));
+}
+
 }  // namespace
 }  // namespace vellorin

@@ -39,8 +39,10 @@
 //      records instead, and a key of no width makes no index (1006).
 //  (7) The header on disk counts layout_.header_count records, as read at
 //      open or as last written. It is rewritten at close when header_due_:
-//      after an append, after a pack, or after any write while it counts
-//      other than n records (a header that another program left stale).
+//      after an append, after a pack, or after any write of a record or an
+//      index file while it counts other than n records (a header that
+//      another program left stale), so that no index file left points
+//      past the records the header counts, nor leaves any out.
 //  (8) write_failed_: a write of one of the table's files has failed. From
 //      then on no index file is written, and at close those written before
 //      that cover more records than the header counts are removed.

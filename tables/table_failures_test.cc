@@ -228,40 +228,53 @@ TEST_F(TableFailureTest, RetryOnADamagedMemoReferenceReadsTheRecordAgain) {
   EXPECT_EQ(t->RecNo(), 1);
 }
 
-// A header that another program left counting none of the 3 records on
-// disk: a table only read keeps it as it is, and every way of writing into
-// the table has it count the records when the table is closed.
+// A header that another program left counting other than the 3 records on
+// disk (none, fewer, more): a table only read keeps it as it is, and every
+// way of writing into the table, an index file of it too, has it count the
+// records when the table is closed: those the index covers.
 TEST_F(TableFailureTest, AHeaderThatMiscountsIsMadeTrueWhenTheTableIsWritten) {
   const struct {
     const char* what;
     std::function<void(Table&)> use;
     bool writes;
+    bool indexes = false;
   } kCases[] = {
       {"read", [](Table& t) { for (t.GoTop(); !t.Eof(); t.Skip(1)) t.Text(0); }, false},
       {"a field changed", [](Table& t) { t.GoTo(2); t.Put(0, std::string_view("x")); }, true},
       {"the current record marked", [](Table& t) { t.GoTo(2); t.Delete(); }, true},
       {"another record marked", [](Table& t) { t.DeleteRecord(3); }, true},
       {"packed with no mark", [](Table& t) { t.Pack(); }, true},
+      {"indexed", [](Table& t) { t.CreateIndex("s", "c"); }, true, true},
+      {"indexed from its keys",
+       [](Table& t) { t.CreateIndexFromKeys("s", "c", std::vector<char>(12, ' ')); }, true, true},
+      {"indexed from the keys of fewer records",
+       [](Table& t) { t.CreateIndexFromKeys("s", "c", std::vector<char>(4, ' ')); }, true, true},
   };
-  for (const auto& c : kCases) {
-    {
-      ASSERT_TRUE(Table::Create(env_, "s", {{"C", 'C', 4, 0}}));
+  for (const uint32_t header : {0u, 1u, 5u}) {
+    for (const auto& c : kCases) {
+      const std::string what = std::string(c.what) + ", header " + std::to_string(header);
+      std::filesystem::remove(dir_.path() + "/s.ntx");
+      {
+        ASSERT_TRUE(Table::Create(env_, "s", {{"C", 'C', 4, 0}}));
+        auto t = Table::Open(env_, "s");
+        for (int i = 0; i < 3; ++i) t->Append();
+      }
+      std::string file = Bytes("s.dbf");
+      PutU32(&file[4], header);
+      WriteBytes("s.dbf", file);
       auto t = Table::Open(env_, "s");
-      for (int i = 0; i < 3; ++i) t->Append();
-    }
-    std::string file = Bytes("s.dbf");
-    file.replace(4, 4, std::string(4, '\0'));
-    WriteBytes("s.dbf", file);
-    auto t = Table::Open(env_, "s");
-    ASSERT_EQ(t->RecCount(), 3) << c.what;
-    c.use(*t);
-    t->Close();
-    const std::string closed = Bytes("s.dbf");
-    if (c.writes) {
-      EXPECT_EQ(closed.substr(4, 4), std::string("\x03\0\0\0", 4)) << c.what;
-      EXPECT_EQ(closed.size(), file.size()) << c.what;
-    } else {
-      EXPECT_EQ(closed, file) << c.what;
+      ASSERT_EQ(t->RecCount(), 3) << what;
+      c.use(*t);
+      t->Close();
+      const std::string closed = Bytes("s.dbf");
+      if (c.writes) {
+        EXPECT_EQ(closed.substr(4, 4), std::string("\x03\0\0\0", 4)) << what;
+        EXPECT_EQ(closed.size(), file.size()) << what;
+      } else {
+        EXPECT_EQ(closed, file) << what;
+      }
+      const std::string index = Bytes("s.ntx");
+      EXPECT_EQ(index.size() >= 12 ? GetU32(&index[8]) : 0u, c.indexes ? 3u : 0u) << what;
     }
   }
   EXPECT_TRUE(sink_.raised.empty());

@@ -67,6 +67,10 @@ void Table::WriteIndex() {
   const int rc = write_failed_ ? 0 : index_->Write();
   if (!write_failed_ && rc == 0) {
     written_indexes_[name] = static_cast<uint32_t>(index_->keys().size());
+    // (7): the index covers the records the table has; a header that
+    // another program left counting others would leave a reader that
+    // trusts it with entries past its records, or records in no entry.
+    header_due_ |= HeaderMiscounts();
     return;
   }
   static_cast<void>(env_.fs.Remove(name));
