@@ -48,10 +48,9 @@ TEST(TablesFromElsewhere, DocumentKeysWiderThanEightKeepTheirRowsApart) {
   EXPECT_EQ(Records(*f.rt, "matrix"), (std::vector<std::string>{"     2     1", "     0     2"}));
 }
 
-// A character field of no width holds no text and no key: its table is
-// damaged, and opening it fails as for any other damaged header. A
-// numeric field of no width, which a width below 0 makes, reads as
-// blanks: as a name it is no journal's. "Quit" ends the run.
+// A character or numeric field of no width holds no text, no number and
+// no key: its table is damaged, and opening it fails as for any other
+// damaged header, before any index is made of it. "Quit" ends the run.
 TEST(TablesFromElsewhere, AFieldOfNoWidth) {
   const struct {
     const char* table;
@@ -63,7 +62,10 @@ TEST(TablesFromElsewhere, AFieldOfNoWidth) {
       {"cr", "NR", 'C', "DBFNTX/1012  Corruption detected: cr.dbf"},
       {"cr", "DOI", 'C', "DBFNTX/1012  Corruption detected: cr.dbf"},  // never read
       {"core", "NR", 'C', "DBFNTX/1012  Corruption detected: core.dbf"},
-      {"cr", "JOURNALCR", 'N', "DBFNTX/1001  Open error: temp.dbf (DOS Error 2)"},
+      {"cr", "JOURNALCR", 'N', "DBFNTX/1012  Corruption detected: cr.dbf"},
+      // The key of nr2.ntx over cr1, and of nr1.ntx over core.
+      {"cr", "NR", 'N', "DBFNTX/1012  Corruption detected: cr.dbf"},
+      {"core", "NR", 'N', "DBFNTX/1012  Corruption detected: core.dbf"},
   };
   for (const auto& c : kCases) {
     const std::string what = std::string(c.table) + " " + c.field + " " + c.type;
@@ -98,9 +100,8 @@ TEST(TablesFromElsewhere, AFieldOfNoWidth) {
     EXPECT_EQ(r.error.rfind("\r\nError " + std::string(c.message) + "\r\nCalled from ", 0), 0u)
         << what << ": " << r.error;
     // Nothing is built from a damaged table.
-    if (c.type == 'C') {
-      EXPECT_FALSE(f.dir.Has("cr1.dbf")) << what;
-    }
+    EXPECT_FALSE(f.dir.Has("cr1.dbf")) << what;
+    EXPECT_EQ(LyingIndexes(f.dir.path(), RunIndexTables()), std::vector<std::string>{}) << what;
   }
 }
 
@@ -229,6 +230,78 @@ TEST(TablesFromElsewhere, AMemoFieldNotTenWideIsADamagedTable) {
         << what << ": " << r.error;
     EXPECT_FALSE(f.dir.Has("cr1.dbf")) << what;
   }
+}
+
+// cr with a memo field NOTE whose references another program stored as
+// no block number: the table is damaged, the box names it as the first
+// of them is read, and nothing is built. A blank reference is an empty
+// text, as it was.
+TEST(TablesFromElsewhere, AMemoReferenceThatIsNoBlockNumberIsADamagedTable) {
+  const struct {
+    const char* ref;
+    bool damaged;
+  } kCases[] = {{"-1", true}, {"x1", true}, {"", false}};
+  for (const auto& c : kCases) {
+    const std::string what = std::string("\"") + c.ref + "\"";
+    RuntimeFixture f;
+    WriteCore(*f.rt, {"n1", "n2"});
+    std::vector<FieldDef> fields = CrFields();
+    fields.insert(fields.begin() + 2, FieldDef{"NOTE", 'M', 10, 0});
+    ASSERT_TRUE(Table::Create(f.rt->env(), "cr", fields)) << what;
+    {
+      std::unique_ptr<Table> cr = Table::Open(f.rt->env(), "cr");
+      const int note = cr->FieldIndex("NOTE");
+      for (const char* nr : {"n1", "n2"}) {
+        for (const char* journal : {"ALPHA", "BETA"}) {
+          cr->Append();
+          cr->PutRaw(cr->FieldIndex("NR"), nr);
+          cr->PutRaw(cr->FieldIndex("JOURNALCR"), journal);
+          std::string ref(c.ref);
+          ref.insert(0, 10 - ref.size(), ' ');
+          cr->PutRaw(note, ref);
+        }
+      }
+    }
+    const RunEnd r = RunOnTablesLeft(f.dir, "k.1knk");
+    if (!c.damaged) {
+      EXPECT_EQ(r.code, 0) << what << ": " << r.error;
+      EXPECT_EQ(r.error, "") << what;
+      EXPECT_EQ(Column(*f.rt, "cr1", "NOTE"), std::vector<std::string>(4, "")) << what;
+      continue;
+    }
+    EXPECT_EQ(r.code, 1) << what;
+    EXPECT_EQ(Messages(r.error), 1) << what << ": " << r.error;
+    EXPECT_EQ(r.error.rfind("\r\nError DBFNTX/1012  Corruption detected: cr.dbf\r\nCalled from ",
+                            0),
+              0u)
+        << what << ": " << r.error;
+    EXPECT_FALSE(f.dir.Has("cr1.dbf")) << what;
+    EXPECT_EQ(LyingTables(f.dir.path()), std::vector<std::string>{}) << what;
+  }
+}
+
+// Another program appended 35 records to core, of the 50 its header
+// counts, without counting them. The run reads core by its length, and
+// nr1.ntx covers all 85: core is closed with a header that counts them,
+// so a reader that trusts the header finds every record the index points
+// at. The appended documents cite nothing and make no rows.
+TEST(TablesFromElsewhere, AnIndexOverRecordsTheHeaderDoesNotCountMakesTheHeaderCountThem) {
+  RuntimeFixture f;
+  std::vector<std::string> keys;
+  for (int k = 1; k <= 85; ++k) keys.push_back("n" + std::to_string(k));
+  WriteCore(*f.rt, keys);
+  WriteCr(*f.rt, {{"n1", "ALPHA"}, {"n2", "ALPHA"}, {"n2", "BETA"}, {"n70", "BETA"}});
+  std::string core = f.dir.Read("core.dbf");
+  PutU32(&core[4], 50);
+  f.dir.Write("core.dbf", core);
+  const RunEnd r = RunOnTablesLeft(f.dir, "k.1knk");
+  EXPECT_EQ(r.code, 0) << r.error;
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(LyingTables(f.dir.path()), std::vector<std::string>{});
+  EXPECT_EQ(LyingIndexes(f.dir.path(), RunIndexTables()), std::vector<std::string>{});
+  EXPECT_EQ(ReadDbfCounts(f.dir.File("core.dbf")).header_count, 85u);
+  EXPECT_EQ(Records(*f.rt, "matrix"),
+            (std::vector<std::string>{"     1     0", "     1     1", "     0     1"}));
 }
 
 }  // namespace

@@ -187,6 +187,13 @@ HeaderCheck DecodeHeader(std::string_view bytes, DbfLayout* layout) {
     // (the tables a selection makes from this one hold it so): one of
     // another width is no reference this system can follow.
     if (f.type == 'M' && f.width != kMemoWidth) return HeaderCheck::kCorrupt;
+    // A number holds at least a digit, and its decimals leave room for the
+    // point and a digit before it: every value this system writes has
+    // them. One of no width has no value and no key, and one whose
+    // decimals fill it could hold no number at all.
+    if (f.type == 'N' && (f.width == 0 || (f.decimals > 0 && f.width < f.decimals + 2))) {
+      return HeaderCheck::kCorrupt;
+    }
     fields.push_back(std::move(f));
     at += kDescriptorSize;
   }
@@ -207,6 +214,27 @@ std::string WithDefaultExtension(const std::string& name, std::string_view ext) 
 std::string WithExtension(const std::string& name, std::string_view ext) {
   size_t dot = ExtensionDot(name);
   return (dot == std::string::npos ? name : name.substr(0, dot)) + std::string(ext);
+}
+
+BlockRef ReadBlockRef(std::string_view ref, uint32_t* block) {
+  *block = 0;
+  if (ref.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos) {
+    return BlockRef::kBlank;
+  }
+  size_t at = 0;
+  while (ref[at] == ' ') ++at;
+  uint64_t number = 0;
+  size_t digits = 0;
+  for (; at < ref.size() && ref[at] >= '0' && ref[at] <= '9'; ++at, ++digits) {
+    number = number * 10 + static_cast<uint64_t>(ref[at] - '0');
+    if (number > UINT32_MAX) return BlockRef::kDamaged;
+  }
+  if (digits == 0) return BlockRef::kDamaged;
+  for (; at < ref.size(); ++at) {
+    if (ref[at] != ' ') return BlockRef::kDamaged;
+  }
+  *block = static_cast<uint32_t>(number);
+  return number == 0 ? BlockRef::kBlank : BlockRef::kBlock;
 }
 
 std::string FormatBlockRef(uint32_t block, int width) {

@@ -91,8 +91,9 @@ std::string EncodeHeader(const DbfLayout& layout, const Date& date,
 enum class HeaderCheck { kOk, kShort, kCorrupt };
 // Reads the layout from the header bytes (at least the stored header
 // length of them, or the whole file when shorter). A field of a type
-// other than C, N and M, a C field of no width and an M field that is not
-// 10 wide make the header corrupt.
+// other than C, N and M, a C or N field of no width, an N field whose
+// decimals leave no room for the point and a digit (more than its width
+// less 2) and an M field that is not 10 wide make the header corrupt.
 HeaderCheck DecodeHeader(std::string_view bytes, DbfLayout* layout);
 
 // "name" -> "name.dbf"; a name that already has an extension keeps it.
@@ -104,6 +105,14 @@ std::string AliasOf(const std::string& name);
 
 // A memo block number as a field stores it: right-aligned in `width`.
 std::string FormatBlockRef(uint32_t block, int width);
+// What a memo field's stored reference says. Blanks (or zero bytes) alone,
+// and block 0, which is the memo file's header, name no text. Digits,
+// with blanks before them (right-aligned, as stored) or after them, name
+// the block *block. Anything else (a sign, a letter, a blank between
+// digits, a number past the 32-bit blocks a memo file counts) is no
+// reference: the table is damaged.
+enum class BlockRef { kBlank, kBlock, kDamaged };
+BlockRef ReadBlockRef(std::string_view ref, uint32_t* block);
 
 // Little-endian helpers.
 void PutU16(char* p, uint32_t v);

@@ -34,11 +34,15 @@
 //      in the index: every move does it first, and so do Append(), Pack(),
 //      CreateIndex(), Seek(), ScanRecords() and Close().
 //  (6) An open index holds one entry per record 1..n, but for an APPENDED
-//      one; index_key_ is the key it holds for a record that is not.
+//      one; index_key_ is the key it holds for a record that is not. It is
+//      built so: keys gathered for other records than n are read from the
+//      records instead, and a key of no width makes no index (1006).
 //  (7) The header on disk counts layout_.header_count records, as read at
 //      open or as last written. It is rewritten at close when header_due_:
-//      after an append, after a pack, or after any write while it counts
-//      other than n records (a header that another program left stale).
+//      after an append, after a pack, or after any write of a record or an
+//      index file while it counts other than n records (a header that
+//      another program left stale), so that no index file left points
+//      past the records the header counts, nor leaves any out.
 //  (8) write_failed_: a write of one of the table's files has failed. From
 //      then on no index file is written, and at close those written before
 //      that cover more records than the header counts are removed.
@@ -50,6 +54,11 @@
 //      the phantom record (found false), a walk ends before the records it
 //      could not read, a memo text reads as empty, a pack ends with every
 //      record still there.
+// (10) Open() takes only a header whose fields this system can read and
+//      write (DecodeHeader), and raises 1012 for any other. A memo
+//      reference that is neither blank nor a block number raises 1012 as
+//      it is read (Retry reads the record again; "Default" gives the text
+//      up, as in (9)).
 //
 // The sanitized build checks (3), (4), (6) and (8) wherever the position or
 // the record's state changes, and (1), (2) and (5) around Close().
@@ -161,7 +170,9 @@ class Table {
 
   // --- reading fields of the current record ---
   std::string_view Raw(int f) const;  // stored bytes; blanks at the phantom
-  // C: full width; N: stored text; M: memo text up to the first 0x1A.
+  // C: full width; N: stored text; M: memo text up to the first 0x1A,
+  // empty for a blank reference; one that is no block number is the
+  // damaged table's 1012 (10).
   std::string Text(int f);
   // N: the stored number with the field's display form; 0 for blanks,
   // asterisks and other kinds of field.
@@ -262,6 +273,12 @@ class Table {
   void FlushRecord();
   void AppendRecord(bool blank);
   void Load(uint32_t recno);
+  // The current record read from the file again, where it stands there as
+  // it is held.
+  void LoadAgain();
+  // The block memo field `f` points at, 0 for none; false when a
+  // reference that is no block number was given up.
+  [[nodiscard]] bool MemoBlock(int f, uint32_t* block);
   void ToPhantom(bool bof);
   void SkipRecordOrder(int64_t n);
   void SkipKeyOrder(int64_t n);

@@ -100,40 +100,181 @@ TEST_F(TableFailureTest, AMemoFieldThatIsNotTenWideIsADamagedTable) {
   }
 }
 
-// A header that another program left counting none of the 3 records on
-// disk: a table only read keeps it as it is, and every way of writing into
-// the table has it count the records when the table is closed.
+// Numeric fields as another program may write them, each with one record
+// holding `stored`: a field of no width, or whose decimals leave no room
+// for the point and a digit before it, is a damaged table, as a character
+// field of no width is. The widths and decimals this system makes (3 to 10
+// wide, 10 with 6 decimals) and those other programs commonly write open.
+TEST_F(TableFailureTest, ANumericFieldOfImpossibleWidthIsADamagedTable) {
+  const struct {
+    int width;
+    int decimals;
+    const char* stored;
+    bool damaged;
+  } kCases[] = {
+      {0, 0, "", true},
+      {1, 1, "5", true},
+      {2, 1, ".5", true},
+      {3, 3, "125", true},
+      {5, 4, ".1250", true},
+      {4, 6, "0.12", true},
+      {1, 0, "7", false},
+      {3, 1, "1.5", false},
+      {10, 6, "  0.123456", false},
+      {24, 15, "     3.141592653589793", false},
+      {255, 0, "12", false},
+  };
+  for (const auto& c : kCases) {
+    const std::string what = "N " + std::to_string(c.width) + "." + std::to_string(c.decimals);
+    sink_.raised.clear();
+    ASSERT_TRUE(Table::Create(env_, "n", {{"K", 'C', 2}, {"V", 'N', c.width, c.decimals}})) << what;
+    std::string bytes = Bytes("n.dbf");
+    std::string value(c.stored);
+    value.insert(0, static_cast<size_t>(c.width) - value.size(), ' ');
+    bytes.insert(bytes.size() - 1, " k1" + value);
+    bytes[4] = 1;
+    WriteBytes("n.dbf", bytes);
+    std::unique_ptr<Table> t = Table::Open(env_, "n");
+    if (!c.damaged) {
+      ASSERT_NE(t, nullptr) << what;
+      EXPECT_DOUBLE_EQ(t->Num(1).value(), std::stod(c.stored)) << what;
+      EXPECT_TRUE(sink_.raised.empty()) << what;
+      continue;
+    }
+    EXPECT_EQ(t, nullptr) << what;
+    EXPECT_EQ(sink_.raised.size(), 1u) << what;
+    if (sink_.raised.empty()) continue;
+    EXPECT_EQ(sink_.raised[0].code, 1012) << what;
+    EXPECT_EQ(sink_.raised[0].file_name, "n.dbf") << what;
+    EXPECT_TRUE(sink_.raised[0].can_retry && sink_.raised[0].can_default) << what;
+  }
+}
+
+// Memo references as another program may store them. Blank, and digits
+// with blanks before or after them, read as they say; one that is no
+// block number points at no text and none is made up for it: the table's
+// damaged-table failure, "Default" giving the text up as empty.
+TEST_F(TableFailureTest, AMemoReferenceThatIsNoBlockNumberIsADamagedTable) {
+  const struct {
+    std::string ref;  // 10 bytes
+    const char* text;
+    bool damaged;
+  } kCases[] = {
+      {"        -1", "", true},
+      {"        x1", "", true},
+      {"-1        ", "", true},
+      {"        +1", "", true},
+      {"     1   1", "", true},
+      {"      1.0 ", "", true},
+      {"9999999999", "", true},  // past the blocks a memo file counts
+      {"          ", "", false},
+      {std::string(10, '\0'), "", false},
+      {"         1", "one", false},
+      {"1         ", "one", false},
+      {"0000000002", "two", false},
+      {"         0", "", false},  // the memo file's header: no text
+  };
+  for (const auto& c : kCases) {
+    const std::string& ref = c.ref;
+    const std::string what = "\"" + ref + "\"";
+    sink_.raised.clear();
+    ASSERT_TRUE(Table::Create(env_, "w", {{"K", 'C', 2}, {"NOTE", 'M', 10}}));
+    std::string bytes = Bytes("w.dbf");
+    bytes.insert(bytes.size() - 1, " k1" + ref);
+    bytes[4] = 1;
+    WriteBytes("w.dbf", bytes);
+    WriteBytes("w.dbt", MemoFile::EncodeHeader(3) + "one\x1A\x1A" + std::string(507, '\0') +
+                            "two\x1A\x1A");
+    std::unique_ptr<Table> t = Table::Open(env_, "w");
+    ASSERT_NE(t, nullptr) << what;
+    EXPECT_EQ(t->Text(1), c.text) << what;
+    EXPECT_EQ(std::get<std::string>(t->Get(1)), c.text) << what;
+    if (!c.damaged) {
+      EXPECT_TRUE(sink_.raised.empty()) << what;
+      continue;
+    }
+    EXPECT_EQ(sink_.raised.size(), 2u) << what;
+    for (const Failure& f : sink_.raised) {
+      EXPECT_EQ(f.code, 1012) << what;
+      EXPECT_EQ(f.generic_code, kCorruption) << what;
+      EXPECT_EQ(f.file_name, "w.dbf") << what;
+      EXPECT_TRUE(f.can_retry && f.can_default) << what;
+    }
+  }
+}
+
+// "Retry" on a damaged reference reads the record again: mended by then
+// (here by the test, as another program would), its text is read.
+TEST_F(TableFailureTest, RetryOnADamagedMemoReferenceReadsTheRecordAgain) {
+  ASSERT_TRUE(Table::Create(env_, "w", {{"K", 'C', 2}, {"NOTE", 'M', 10}}));
+  std::string bytes = Bytes("w.dbf");
+  bytes.insert(bytes.size() - 1, " k1        x1 k2         1");
+  bytes[4] = 2;
+  WriteBytes("w.dbf", bytes);
+  WriteBytes("w.dbt", MemoFile::EncodeHeader(2) + "one\x1A\x1A");
+  std::unique_ptr<Table> t = Table::Open(env_, "w");
+  ASSERT_NE(t, nullptr);
+  sink_.script = {Answer::kRetry, Answer::kRetry};
+  int boxes = 0;
+  sink_.on_raise = [&](const Failure&) {
+    if (++boxes == 2) {
+      std::string mended = Bytes("w.dbf");
+      mended.replace(mended.find("        x1"), 10, "         1");
+      WriteBytes("w.dbf", mended);
+    }
+  };
+  EXPECT_EQ(t->Text(1), "one");
+  EXPECT_EQ(boxes, 2);
+  EXPECT_EQ(t->RecNo(), 1);
+}
+
+// A header that another program left counting other than the 3 records on
+// disk (none, fewer, more): a table only read keeps it as it is, and every
+// way of writing into the table, an index file of it too, has it count the
+// records when the table is closed: those the index covers.
 TEST_F(TableFailureTest, AHeaderThatMiscountsIsMadeTrueWhenTheTableIsWritten) {
   const struct {
     const char* what;
     std::function<void(Table&)> use;
     bool writes;
+    bool indexes = false;
   } kCases[] = {
       {"read", [](Table& t) { for (t.GoTop(); !t.Eof(); t.Skip(1)) t.Text(0); }, false},
       {"a field changed", [](Table& t) { t.GoTo(2); t.Put(0, std::string_view("x")); }, true},
       {"the current record marked", [](Table& t) { t.GoTo(2); t.Delete(); }, true},
       {"another record marked", [](Table& t) { t.DeleteRecord(3); }, true},
       {"packed with no mark", [](Table& t) { t.Pack(); }, true},
+      {"indexed", [](Table& t) { t.CreateIndex("s", "c"); }, true, true},
+      {"indexed from its keys",
+       [](Table& t) { t.CreateIndexFromKeys("s", "c", std::vector<char>(12, ' ')); }, true, true},
+      {"indexed from the keys of fewer records",
+       [](Table& t) { t.CreateIndexFromKeys("s", "c", std::vector<char>(4, ' ')); }, true, true},
   };
-  for (const auto& c : kCases) {
-    {
-      ASSERT_TRUE(Table::Create(env_, "s", {{"C", 'C', 4, 0}}));
+  for (const uint32_t header : {0u, 1u, 5u}) {
+    for (const auto& c : kCases) {
+      const std::string what = std::string(c.what) + ", header " + std::to_string(header);
+      std::filesystem::remove(dir_.path() + "/s.ntx");
+      {
+        ASSERT_TRUE(Table::Create(env_, "s", {{"C", 'C', 4, 0}}));
+        auto t = Table::Open(env_, "s");
+        for (int i = 0; i < 3; ++i) t->Append();
+      }
+      std::string file = Bytes("s.dbf");
+      PutU32(&file[4], header);
+      WriteBytes("s.dbf", file);
       auto t = Table::Open(env_, "s");
-      for (int i = 0; i < 3; ++i) t->Append();
-    }
-    std::string file = Bytes("s.dbf");
-    file.replace(4, 4, std::string(4, '\0'));
-    WriteBytes("s.dbf", file);
-    auto t = Table::Open(env_, "s");
-    ASSERT_EQ(t->RecCount(), 3) << c.what;
-    c.use(*t);
-    t->Close();
-    const std::string closed = Bytes("s.dbf");
-    if (c.writes) {
-      EXPECT_EQ(closed.substr(4, 4), std::string("\x03\0\0\0", 4)) << c.what;
-      EXPECT_EQ(closed.size(), file.size()) << c.what;
-    } else {
-      EXPECT_EQ(closed, file) << c.what;
+      ASSERT_EQ(t->RecCount(), 3) << what;
+      c.use(*t);
+      t->Close();
+      const std::string closed = Bytes("s.dbf");
+      if (c.writes) {
+        EXPECT_EQ(closed.substr(4, 4), std::string("\x03\0\0\0", 4)) << what;
+        EXPECT_EQ(closed.size(), file.size()) << what;
+      } else {
+        EXPECT_EQ(closed, file) << what;
+      }
+      const std::string index = Bytes("s.ntx");
+      EXPECT_EQ(index.size() >= 12 ? GetU32(&index[8]) : 0u, c.indexes ? 3u : 0u) << what;
     }
   }
   EXPECT_TRUE(sink_.raised.empty());

@@ -47,18 +47,27 @@ std::string_view Table::Raw(int f) const {
 std::string Table::Text(int f) {
   if (!IsField(f)) return "";
   if (layout_.fields[f].type != 'M') return std::string(Raw(f));
-  std::string_view ref = Raw(f);
-  if (memo_ == nullptr || ref.find_first_not_of(' ') == std::string_view::npos) return "";
-  // The header counts blocks in 32 bits, the field holds ten digits: a
-  // reference past the last block a memo file can address (a damaged
-  // table) is no text, and is never made into a block number.
-  const double block = ParseStored(ref);
-  if (!(block >= 1 && block <= UINT32_MAX)) return "";
+  uint32_t block = 0;
+  if (memo_ == nullptr || !MemoBlock(f, &block) || block == 0) return "";
   std::string text;
-  while (int rc = memo_->Read(static_cast<uint32_t>(block), &text)) {
+  while (int rc = memo_->Read(block, &text)) {
     if (!ReadFailed(memo_name_, rc)) return "";  // given up: no text
   }
   return text;
+}
+
+// A reference that is no block number (a sign, a letter) points at no text
+// of the memo file, and no text is made up for it: the table is damaged.
+// "Retry" reads the record again, "Default" gives the text up as a read
+// of it that is given up does.
+bool Table::MemoBlock(int f, uint32_t* block) {
+  while (ReadBlockRef(Raw(f), block) == BlockRef::kDamaged) {
+    const Answer a = env_.sink.Raise(
+        FileFailure("DBFNTX", kCodeCorrupt, kCorruption, file_name_, 0, true, true));
+    if (a != Answer::kRetry) return false;
+    LoadAgain();
+  }
+  return true;
 }
 
 Number Table::Num(int f) const {

@@ -22,6 +22,15 @@ bool Table::MakeIndex(std::string name, const KeyExpr& key, std::vector<char>* k
   const int field = NeedField(key.field);
   if (field < 0) return false;
   name = WithDefaultExtension(name, ".ntx");
+  // A key of no width holds no entry, and an index of it would hold none
+  // for the table's records. No open table has such a field (its header is
+  // damaged), so this is the index that cannot be made, never one that
+  // disagrees with its table.
+  if (layout_.fields[field].width == 0) {
+    env_.sink.Raise(FileFailure("DBFNTX", kCodeIndexCreate, kCreateError, name, 0, false, true,
+                                "DBCREATEINDEX"));
+    return false;
+  }
   // Rebuilding the open index under its own name: our own hold on the file
   // would refuse the create.
   if (index_ != nullptr && index_->name() == name) CloseIndex();
@@ -58,6 +67,10 @@ void Table::WriteIndex() {
   const int rc = write_failed_ ? 0 : index_->Write();
   if (!write_failed_ && rc == 0) {
     written_indexes_[name] = static_cast<uint32_t>(index_->keys().size());
+    // (7): the index covers the records the table has; a header that
+    // another program left counting others would leave a reader that
+    // trusts it with entries past its records, or records in no entry.
+    header_due_ |= HeaderMiscounts();
     return;
   }
   static_cast<void>(env_.fs.Remove(name));
@@ -81,6 +94,8 @@ std::unique_ptr<IndexFile> Table::BuildIndex(std::string name, std::unique_ptr<F
                                            static_cast<uint32_t>(layout_.fields[field].width));
   store_->Flush();
   const size_t width = index->keys().key_width();
+  // Keys gathered for other records than the table has now are not its
+  // keys: they are read from the records instead.
   if (known_keys != nullptr && known_keys->size() == size_t{Count32()} * width) {
     index->keys().Build(std::move(*known_keys));
     return index;

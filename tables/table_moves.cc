@@ -64,6 +64,18 @@ void Table::Load(uint32_t recno) {
   AssertSettled();
 }
 
+void Table::LoadAgain() {
+  // Only a record as the file holds it, standing in the store, is read
+  // again: one changed here, or a copy of the table's own (a pack's), has
+  // nothing on disk to read.
+  if (record_state_ != RecordState::kClean || AtPhantom() || write_failed_) return;
+  const auto recno = static_cast<uint32_t>(recno_);
+  if (!store_->Holds(recno) || store_->Peek(recno, Count32()) != cur_) return;
+  store_->Flush();
+  store_->Drop();
+  Load(recno);
+}
+
 void Table::ToPhantom(bool bof) {
   assert(record_state_ == RecordState::kClean);
   recno_ = count_ + 1;

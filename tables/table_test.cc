@@ -151,14 +151,14 @@ TEST_F(TableFileTest, FieldSpansHoldWhatTheFieldsRead) {
 
 TEST_F(TableFileTest, FieldNamesAndWidthsFollowCreationRules) {
   ASSERT_TRUE(Table::Create(env_, "t.xyz", {{" \t\r\nlong_name_x1 ", 'c', 300, 3},
-                                            {"m4", 'm', 4}, {"m", 'M', 99}, {"neg", 'n', -3, -1}}));
+                                            {"m4", 'm', 4}, {"m", 'M', 99}, {"neg", 'n', 5, -1}}));
   EXPECT_TRUE(Exists("t.xyz"));
   EXPECT_TRUE(Exists("t.dbt"));
   auto t = Table::Open(env_, "t.xyz");
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->Alias(), "T");
   const FieldDef want[] = {{"LONG_NAME_", 'C', 300, 0}, {"M4", 'M', 10, 0}, {"M", 'M', 10, 0},
-                           {"NEG", 'N', 0, 0}};
+                           {"NEG", 'N', 5, 0}};
   ASSERT_EQ(t->FieldCount(), 4);
   for (int f = 0; f < 4; ++f) {
     EXPECT_EQ(t->Field(f).name, want[f].name);
@@ -168,6 +168,11 @@ TEST_F(TableFileTest, FieldNamesAndWidthsFollowCreationRules) {
   }
   EXPECT_EQ(t->FieldIndex("long_NAME_"), 0);
   EXPECT_EQ(t->FieldIndex("nothing"), -1);
+  // A width below 0 is none; a table with such a numeric field is damaged
+  // and does not open (TableFailureTest), so it is looked at here alone.
+  const FieldDef none = NormaliseField({"neg", 'n', -3, -1});
+  EXPECT_EQ(none.width, 0);
+  EXPECT_EQ(none.decimals, 0);
 }
 
 TEST_F(TableFileTest, NumericStorage) {
