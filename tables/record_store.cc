@@ -246,11 +246,4 @@ void RecordStore::ForgetChanges() {
   dirty_lo_ = dirty_hi_ = 0;
 }
 
-void RecordStore::Drop() {
-  ForgetChanges();
-  count_ = 0;
-  start_ = 1;
-  whole_ = false;
-}
-
 }  // namespace vellorin

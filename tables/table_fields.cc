@@ -47,18 +47,26 @@ std::string_view Table::Raw(int f) const {
 std::string Table::Text(int f) {
   if (!IsField(f)) return "";
   if (layout_.fields[f].type != 'M') return std::string(Raw(f));
-  std::string_view ref = Raw(f);
-  if (memo_ == nullptr || ref.find_first_not_of(' ') == std::string_view::npos) return "";
+  std::string text;
+  static_cast<void>(ReadMemo(Raw(f), &text));  // given up: no text
+  return text;
+}
+
+bool Table::ReadMemo(std::string_view ref, std::string* text) {
+  text->clear();
+  if (memo_ == nullptr || ref.find_first_not_of(' ') == std::string_view::npos) return true;
   // The header counts blocks in 32 bits, the field holds ten digits: a
   // reference past the last block a memo file can address (a damaged
   // table) is no text, and is never made into a block number.
   const double block = ParseStored(ref);
-  if (!(block >= 1 && block <= UINT32_MAX)) return "";
-  std::string text;
-  while (int rc = memo_->Read(static_cast<uint32_t>(block), &text)) {
-    if (!ReadFailed(memo_name_, rc)) return "";  // given up: no text
+  if (!(block >= 1 && block <= UINT32_MAX)) return true;
+  while (int rc = memo_->Read(static_cast<uint32_t>(block), text)) {
+    if (!ReadFailed(memo_name_, rc)) {
+      text->clear();
+      return false;
+    }
   }
-  return text;
+  return true;
 }
 
 Number Table::Num(int f) const {
