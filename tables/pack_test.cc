@@ -54,7 +54,9 @@ class PackTest : public TableTest {
   // closed; made once, then laid down again from its bytes.
   void Lay(const Kind& kind) {
     if (made_for_ != &kind) {
-      for (const char* f : {"t.dbf", "t.dbt", "t.ntx"}) std::filesystem::remove(dir_.path() + "/" + f);
+      for (const char* f : {"t.dbf", "t.dbt", "t.ntx"}) {
+        std::filesystem::remove(dir_.path() + "/" + f);
+      }
       std::vector<FieldDef> fields = {{"K", 'C', 10, 0}, {"T", 'C', 86, 0}};
       if (kind.memo) {
         fields[1].width = 76;
@@ -118,8 +120,8 @@ class PackTest : public TableTest {
     faulty_.FailOnlyRenameNumber(0);
     counts.writes = faulty_.writes() - writes;
     counts.renames = faulty_.renames() - counts.renames;
-    t.reset();
     sink_.on_raise = nullptr;
+    t.reset();
     return counts;
   }
 
