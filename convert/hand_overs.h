@@ -11,11 +11,11 @@
 //   failure does not matter; the list says where). A failure answered
 //   "Retry" is not given up: its operation is repeated whole, and leaves
 //   what a run without the failure leaves. Sealing notes the file's change
-//   count, which counts every write, truncation, creation and removal of
-//   the file through the runtime's file system (tables/change_counts.h),
-//   and the file's mark (its size, times and inode, tables/file_system.h),
-//   which shows what another program did to it. A file whose mark cannot
-//   be had is not sealed.
+//   count, which counts every write, truncation, creation, removal and
+//   rename of the file through the runtime's file system
+//   (tables/change_counts.h), and the file's mark (its size, times and
+//   inode, tables/file_system.h), which shows what another program did to
+//   it. A file whose mark cannot be had is not sealed.
 // - The hand-over matches its file while the count and the mark are what
 //   was noted: neither a stage nor another program has touched the file
 //   since. Its user takes it only where it may take it; otherwise it reads
