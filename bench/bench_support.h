@@ -91,6 +91,10 @@ class CountingFileSystem : public FileSystem {
     ++count_.calls;
     return base_.Mark(name, mark);
   }
+  int DoRename(const std::string& from, const std::string& to) override {
+    ++count_.calls;
+    return base_.Rename(from, to);
+  }
 
  private:
   class CountingFile : public File {

@@ -43,6 +43,9 @@ class ScreenWatch : public FileSystem {
   }
   int DoRemove(const std::string& name) override { return base_.Remove(name); }
   int DoMark(const std::string& name, FileMark* mark) override { return base_.Mark(name, mark); }
+  int DoRename(const std::string& from, const std::string& to) override {
+    return base_.Rename(from, to);
+  }
 
   std::function<void(const std::string&)> before_exists;
   std::vector<Rows> screens;  // each screen once, in the order seen

@@ -11,11 +11,11 @@
 //   failure does not matter; the list says where). A failure answered
 //   "Retry" is not given up: its operation is repeated whole, and leaves
 //   what a run without the failure leaves. Sealing notes the file's change
-//   count, which counts every write, truncation, creation and removal of
-//   the file through the runtime's file system (tables/change_counts.h),
-//   and the file's mark (its size, times and inode, tables/file_system.h),
-//   which shows what another program did to it. A file whose mark cannot
-//   be had is not sealed.
+//   count, which counts every write, truncation, creation, removal and
+//   rename of the file through the runtime's file system
+//   (tables/change_counts.h), and the file's mark (its size, times and
+//   inode, tables/file_system.h), which shows what another program did to
+//   it. A file whose mark cannot be had is not sealed.
 //   Every maker seals through a HandOverSeal (below), made as it opens the
 //   file and finished once the file is closed: this part of the rule
 //   stands there once for all of them. What a maker requires besides (a

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "maps/program.h"
+#include "maps/run_driver.h"
 #include "tests/support/end_checks.h"
 #include "tests/support/fixture.h"
 #include "tests/support/pointer_checks.h"
+#include "tests/support/synthetic_export.h"
 
 namespace vellorin {
 namespace {
@@ -447,6 +449,91 @@ TEST(ReadFailureRun, DefaultOnATableCutShortLeavesNoIndexPastItsRecords) {
   const uint32_t held = static_cast<uint32_t>((dbf.size() - U16(dbf, 8)) / U16(dbf, 10));
   for (uint32_t i = 0; i < entries; ++i) {
     ASSERT_LE(U32(ntx, 256 + i * (width + 4) + width), held) << "entry " << i;
+  }
+}
+
+// What a run up to the end of the address pass left.
+struct AddressRun {
+  std::string cs;      // cs.dbf's bytes
+  int reads = 0;       // of cs.dbf, up to the address pass's end
+  std::string ended;   // what "Quit" wrote, when a box ended the run
+  std::vector<std::string> lying;  // tables whose header miscounts
+};
+
+// A run of the export at 0.1 on the program's own road, up to the end of
+// the address pass, with the k-th read of cs.dbf failing once (none for
+// 0); a box, which no key answers, gets "Quit".
+AddressRun RunToTheAddressPassEnd(const std::string& export_text, int k) {
+  RuntimeFixture f;
+  Runtime& rt = *f.rt;
+  f.dir.Write("data.txt", export_text);
+  f.keys.Type("k");  // the conversion's introduction
+  AddressRun out;
+  bool past = false;  // the address pass has ended
+  f.fs.BeforeRead([&](const std::string& name, uint64_t) {
+    if (!past && name == "cs.dbf") ++out.reads;
+  });
+  if (k > 0) f.fs.FailOnlyReadNumber(k, EIO, "cs.dbf");
+  try {
+    RunMainAt(rt, 0.1, [&](Runtime& r, const Stage& stage) {
+      if (past) return false;
+      const bool goes_on = stage.run(r);
+      past = std::string_view(stage.name).starts_with("address pass");
+      return goes_on && !past;
+    });
+  } catch (const ProcessExit& exit) {
+    out.ended = exit.error_text;
+    rt.failures().BeginEnding();
+  }
+  rt.Finish();
+  f.fs.BeforeRead(nullptr);
+  out.cs = f.dir.Read("cs.dbf");
+  out.lying = LyingTables(f.dir.path());
+  return out;
+}
+
+// The addresses of cs.dbf that stand more than once among the records its
+// header counts and that are not marked deleted: how many, and the first
+// as its document and address numbers (NR and CSNR). "" when none does.
+std::string AddressesTwice(const std::string& dbf) {
+  using pointer_checks::U16, pointer_checks::U32;
+  if (dbf.size() < 12) return "no table";
+  const uint32_t header = U16(dbf, 8), length = U16(dbf, 10);
+  std::map<std::string, int> seen;
+  for (uint32_t r = 0; r < U32(dbf, 4) && header + (r + 1) * length <= dbf.size(); ++r) {
+    const size_t at = header + size_t{r} * length;
+    if (dbf[at] != '*') ++seen[dbf.substr(at + 1, 8 + 6)];
+  }
+  int twice = 0;
+  std::string first;
+  for (const auto& [key, times] : seen) {
+    if (times < 2) continue;
+    if (++twice == 1) first = "[" + key + "]";
+  }
+  return twice == 0 ? "" : std::to_string(twice) + " addresses more than once, first " + first;
+}
+
+// cs.dbf's read failing once, at each of its reads up to the end of the
+// address pass of a 3,000-record run, and "Quit" in its box: the run ends
+// there, and cs.dbf holds no address twice, whether the read was one of
+// its pack's or came before it, and a header that counts its records.
+// (The pack once moved the kept records down in place: "Quit" left those
+// it had moved standing twice.) A run that quits ends at that read, so
+// none is needed past the address pass.
+TEST(ReadFailureRun, QuitAtAnyReadOfTheAddressesLeavesNoAddressTwice) {
+  const std::string text = SyntheticExport({.records = 3000, .seed = 5});
+  const AddressRun clean = RunToTheAddressPassEnd(text, 0);
+  ASSERT_EQ(clean.ended, "");
+  ASSERT_EQ(AddressesTwice(clean.cs), "");
+  ASSERT_GT(clean.cs.size(), 1000000u);  // a pack of several blocks
+  ASSERT_GT(clean.reads, 0);
+  for (int k = 1; k <= clean.reads; ++k) {
+    const AddressRun run = RunToTheAddressPassEnd(text, k);
+    const std::string where = "read " + std::to_string(k) + " of " + std::to_string(clean.reads);
+    EXPECT_EQ(run.ended.find("\r\nError DBFNTX/1010  Read error: cs.dbf (DOS Error 5)\r\n"), 0u)
+        << where << ": " << run.ended;
+    EXPECT_EQ(AddressesTwice(run.cs), "") << where;
+    EXPECT_EQ(run.lying, std::vector<std::string>{}) << where;
   }
 }
 

@@ -1,6 +1,7 @@
 // The change counts of the files.
 #include "tables/change_counts.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "tables/text_bytes.h"
@@ -84,6 +85,44 @@ int ChangeCountingFileSystem::DoCreate(const std::string& name, bool exclusive,
 int ChangeCountingFileSystem::DoRemove(const std::string& name) {
   ++*Counter(name);
   return base_.Remove(name);
+}
+
+// Both names change. The files open under `from` write to the counter
+// they hold, which from now on is that of `to`: the counters trade names
+// rather than files their counters. Each name's count then only grows.
+int ChangeCountingFileSystem::DoRename(const std::string& from, const std::string& to) {
+  uint64_t* moved = Counter(from);
+  uint64_t* replaced = Counter(to);
+  const uint64_t next = std::max(*moved, *replaced) + 1;
+  *moved = next;
+  *replaced = next;
+  const int rc = base_.Rename(from, to);
+  if (rc == 0 && moved != replaced) SwapCounters(LowerName(from), LowerName(to));
+  return rc;
+}
+
+void ChangeCountingFileSystem::SwapCounters(const std::string& a, const std::string& b) {
+  std::string* in_place_a = nullptr;
+  std::string* in_place_b = nullptr;
+  for (size_t k = 0; k < used_; ++k) {
+    if (named_[k].name == a) in_place_a = &named_[k].name;
+    if (named_[k].name == b) in_place_b = &named_[k].name;
+  }
+  // A map's node keeps its value where it is while its key changes.
+  auto node_a = in_place_a != nullptr ? decltype(more_)::node_type() : more_.extract(a);
+  auto node_b = in_place_b != nullptr ? decltype(more_)::node_type() : more_.extract(b);
+  if (in_place_a != nullptr) {
+    *in_place_a = b;
+  } else {
+    node_a.key() = b;
+  }
+  if (in_place_b != nullptr) {
+    *in_place_b = a;
+  } else {
+    node_b.key() = a;
+  }
+  if (!node_a.empty()) more_.insert(std::move(node_a));
+  if (!node_b.empty()) more_.insert(std::move(node_b));
 }
 
 }  // namespace vellorin

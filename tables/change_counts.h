@@ -1,7 +1,9 @@
 // A file system that wraps another and counts, for each file name, the
 // changes made through it: every write, truncation, creation and removal
 // of that file, done or only attempted (a failed write may have changed
-// the file all the same). What a stage hands a later one in memory stands
+// the file all the same), and every rename to or from that name. A file
+// open under a name that a rename gives to another file counts its later
+// writes under its new name, as the file is now known. What a stage hands a later one in memory stands
 // for a file while the file's count stays what it was when the hand-over
 // was made; any change in between shows in the count. Changes that other
 // processes make are not counted: the file's mark (file_system.h), which
@@ -38,10 +40,13 @@ class ChangeCountingFileSystem : public FileSystem {
   bool DoExists(const std::string& pattern) override { return base_.Exists(pattern); }
   int DoRemove(const std::string& name) override;
   int DoMark(const std::string& name, FileMark* mark) override { return base_.Mark(name, mark); }
+  int DoRename(const std::string& from, const std::string& to) override;
 
   // The counter of a name: a file holds on to its own, so that a write
   // costs one increment and no look-up.
   uint64_t* Counter(const std::string& name);
+  // Gives the counter of each of two names (lower case) to the other.
+  void SwapCounters(const std::string& a, const std::string& b);
 
   struct Named {
     std::string name;  // lower case

@@ -48,6 +48,19 @@ TEST(ChangeCountsTest, EveryChangeOfAFileCountsForItsNameAlone) {
        },
        true},
       {"the file removed", [](Files& f) { ASSERT_EQ(f.fs.Remove("cr.dbf"), 0); }, true},
+      {"the file renamed", [](Files& f) { ASSERT_EQ(f.fs.Rename("cr.dbf", "cr.$of"), 0); }, true},
+      {"another file renamed to its name",
+       [](Files& f) {
+         f.dir.Write("cr.$df", "packed");
+         ASSERT_EQ(f.fs.Rename("cr.$df", "CR.DBF"), 0);
+       },
+       true},
+      {"a rename that fails",
+       [](Files& f) {
+         f.faulty.FailOnlyRenameNumber(1);
+         EXPECT_NE(f.fs.Rename("cr.dbf", "cr.$of"), 0);
+       },
+       true},
       {"reads, a size and a sync",
        [](Files& f) {
          char c = 0;
@@ -69,7 +82,8 @@ TEST(ChangeCountsTest, EveryChangeOfAFileCountsForItsNameAlone) {
          std::unique_ptr<File> other;
          ASSERT_EQ(f.fs.Create("cr1.dbf", false, &other), 0);
          ASSERT_EQ(other->WriteAt(0, "x", 1), 0);
-         ASSERT_EQ(f.fs.Remove("cr1.dbf"), 0);
+         ASSERT_EQ(f.fs.Rename("cr1.dbf", "cr2.dbf"), 0);
+         ASSERT_EQ(f.fs.Remove("cr2.dbf"), 0);
        },
        false},
       {"the file written by another process", [](Files& f) { f.dir.Write("cr.dbf", "other"); },
@@ -103,6 +117,32 @@ TEST(ChangeCountsTest, ManyNamesKeepTheirOwnCounts) {
   for (int k = 0; k < 300; ++k) {
     const std::string name = "t" + std::to_string(k) + (k % 2 == 0 ? ".dbf" : "_a_long_name.dbf");
     EXPECT_EQ(fs.Changes(name), static_cast<uint64_t>(k % 3 + 1)) << name;
+  }
+}
+
+// A file written under a temporary name and renamed to a table's name:
+// its later writes are changes of the table's name, where its counter is
+// kept in place or past it, and no longer of the name it had.
+TEST(ChangeCountsTest, AFileRenamedCountsItsWritesUnderItsNewName) {
+  for (const int others : {0, 200}) {
+    TempDir dir;
+    std::unique_ptr<FileSystem> posix = NewPosixFileSystem(dir.path());
+    ChangeCountingFileSystem fs(*posix);
+    std::unique_ptr<File> old_file;
+    ASSERT_EQ(fs.Create("cs.dbf", false, &old_file), 0);
+    for (int k = 0; k < others; ++k) ASSERT_EQ(fs.Remove("t" + std::to_string(k)), kMissing);
+    std::unique_ptr<File> packed;
+    ASSERT_EQ(fs.Create("cs.$df", false, &packed), 0);
+    const uint64_t table_before = fs.Changes("cs.dbf");
+    const uint64_t temporary_before = fs.Changes("cs.$df");
+    ASSERT_EQ(fs.Rename("cs.$df", "cs.dbf"), 0);
+    const uint64_t table_renamed = fs.Changes("cs.dbf");
+    const uint64_t temporary_renamed = fs.Changes("cs.$df");
+    EXPECT_GT(table_renamed, table_before) << others;
+    EXPECT_GT(temporary_renamed, temporary_before) << others;
+    ASSERT_EQ(packed->WriteAt(0, "x", 1), 0);
+    EXPECT_GT(fs.Changes("cs.dbf"), table_renamed) << others;
+    EXPECT_EQ(fs.Changes("cs.$df"), temporary_renamed) << others;
   }
 }
 

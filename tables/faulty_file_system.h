@@ -1,9 +1,11 @@
 // A file system that wraps another and fails on request: the n-th write
 // from now fails, alone or with every later one, or the disk fills there;
-// the n-th read from now fails; named files are held by "another
-// process", named files cannot be created, opened or read, from their
-// start or from an offset on, or their sizes or marks cannot be had.
-// Tests use it to drive every failure path.
+// the n-th read or rename from now fails; named files are held by
+// "another process", named files cannot be created, opened or read, from
+// their start or from an offset on, or their sizes or marks cannot be
+// had. A file open under a name that a rename gives to another file is
+// known by its new name from then on: its reads and writes count, and
+// fail, as those of that name. Tests use it to drive every failure path.
 #ifndef VELLORIN_TABLES_FAULTY_FILE_SYSTEM_H_
 #define VELLORIN_TABLES_FAULTY_FILE_SYSTEM_H_
 
@@ -16,6 +18,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tables/file_system.h"
 
@@ -80,6 +83,12 @@ class FaultyFileSystem : public FileSystem {
     read_error_ = error;
     read_only_ = std::move(file);
   }
+  // Only the n-th rename from now (1 = the next one) fails with `error`,
+  // renaming nothing; every other one succeeds.
+  void FailOnlyRenameNumber(int n, int error = EACCES) {
+    renames_left_ = n;
+    rename_error_ = error;
+  }
   // Runs before every read, with the file's name and the read's offset:
   // another process at work on the files at that moment.
   void BeforeRead(std::function<void(const std::string&, uint64_t)> hook) {
@@ -87,6 +96,7 @@ class FaultyFileSystem : public FileSystem {
   }
   int writes() const { return writes_; }
   int reads() const { return reads_; }
+  int renames() const { return renames_; }
   // The read that was made to fail by its number: its file ("" before it
   // came) and offset.
   const std::string& failed_read_file() const { return failed_read_file_; }
@@ -103,7 +113,7 @@ class FaultyFileSystem : public FileSystem {
     if (auto it = unopenable_.find(name); it != unopenable_.end()) return it->second;
     std::unique_ptr<File> inner;
     int rc = base_.Open(name, writable, exclusive, &inner);
-    if (rc == 0) *out = std::make_unique<FaultyFile>(*this, name, std::move(inner));
+    if (rc == 0) *out = std::make_unique<FaultyFile>(*this, Known(name), std::move(inner));
     return rc;
   }
   int DoCreate(const std::string& name, bool exclusive,
@@ -112,7 +122,7 @@ class FaultyFileSystem : public FileSystem {
     if (forbidden_.count(name)) return create_error_;
     std::unique_ptr<File> inner;
     int rc = base_.Create(name, exclusive, &inner);
-    if (rc == 0) *out = std::make_unique<FaultyFile>(*this, name, std::move(inner));
+    if (rc == 0) *out = std::make_unique<FaultyFile>(*this, Known(name), std::move(inner));
     return rc;
   }
   bool DoExists(const std::string& pattern) override { return base_.Exists(pattern); }
@@ -124,23 +134,37 @@ class FaultyFileSystem : public FileSystem {
     if (auto it = unmarkable_.find(name); it != unmarkable_.end()) return it->second;
     return base_.Mark(name, mark);
   }
+  int DoRename(const std::string& from, const std::string& to) override {
+    ++renames_;
+    if (held_.count(from) || held_.count(to)) return EACCES;
+    if (renames_left_ > 0 && --renames_left_ == 0) return rename_error_;
+    const int rc = base_.Rename(from, to);
+    if (rc == 0) {
+      for (std::string& name : names_) {
+        if (name == from) name = to;
+      }
+    }
+    return rc;
+  }
 
  private:
   class FaultyFile : public File {
    public:
-    FaultyFile(FaultyFileSystem& fs, std::string name, std::unique_ptr<File> inner)
-        : fs_(fs), name_(std::move(name)), inner_(std::move(inner)) {}
+    FaultyFile(FaultyFileSystem& fs, size_t id, std::unique_ptr<File> inner)
+        : fs_(fs), id_(id), inner_(std::move(inner)) {}
     int DoReadAt(uint64_t o, void* b, size_t n, size_t* got) override {
       ++fs_.reads_;
       *got = 0;
-      if (fs_.before_read_) fs_.before_read_(name_, o);
-      if (fs_.reads_left_ > 0 && (fs_.read_only_.empty() || fs_.read_only_ == name_) &&
+      // A copy: the hook may open files, which grows names_.
+      const std::string name = fs_.names_[id_];
+      if (fs_.before_read_) fs_.before_read_(name, o);
+      if (fs_.reads_left_ > 0 && (fs_.read_only_.empty() || fs_.read_only_ == name) &&
           --fs_.reads_left_ == 0) {
-        fs_.failed_read_file_ = name_;
+        fs_.failed_read_file_ = name;
         fs_.failed_read_offset_ = o;
         return fs_.read_error_;
       }
-      auto it = fs_.unreadable_.find(name_);
+      auto it = fs_.unreadable_.find(name);
       if (it == fs_.unreadable_.end() || o + n <= it->second.from) {
         return inner_->ReadAt(o, b, n, got);
       }
@@ -153,10 +177,11 @@ class FaultyFileSystem : public FileSystem {
     }
     int DoWriteAt(uint64_t o, const void* b, size_t n) override {
       ++fs_.writes_;
-      if (!fs_.failing_ && fs_.writes_left_ > 0 && (fs_.only_.empty() || fs_.only_ == name_) &&
+      const std::string& name = fs_.names_[id_];
+      if (!fs_.failing_ && fs_.writes_left_ > 0 && (fs_.only_.empty() || fs_.only_ == name) &&
           --fs_.writes_left_ == 0) {
         fs_.failing_ = !fs_.just_one_;
-        fs_.failed_file_ = name_;
+        fs_.failed_file_ = name;
         fs_.failed_offset_ = o;
         fs_.failed_bytes_.assign(static_cast<const char*>(b), n);
         // Half a write reaches a disk that fills; the write fails whatever
@@ -168,7 +193,8 @@ class FaultyFileSystem : public FileSystem {
       return fs_.disk_full_ ? WriteWhatFits(o, b, n) : fs_.write_error_;
     }
     int DoSize(uint64_t* s) override {
-      if (auto it = fs_.unsizable_.find(name_); it != fs_.unsizable_.end()) return it->second;
+      const auto it = fs_.unsizable_.find(fs_.names_[id_]);
+      if (it != fs_.unsizable_.end()) return it->second;
       return inner_->Size(s);
     }
     int DoTruncate(uint64_t s) override { return inner_->Truncate(s); }
@@ -186,9 +212,15 @@ class FaultyFileSystem : public FileSystem {
     }
 
     FaultyFileSystem& fs_;
-    std::string name_;
+    size_t id_;  // its name: names_[id_]
     std::unique_ptr<File> inner_;
   };
+
+  // A new file's place in names_, where its name stays, as renames change it.
+  size_t Known(const std::string& name) {
+    names_.push_back(name);
+    return names_.size() - 1;
+  }
 
   void Arm(int n, int error, bool disk_full, std::string file) {
     writes_left_ = n;
@@ -228,6 +260,12 @@ class FaultyFileSystem : public FileSystem {
   std::string failed_read_file_;
   uint64_t failed_read_offset_ = 0;
   std::function<void(const std::string&, uint64_t)> before_read_;
+  int renames_ = 0;
+  int renames_left_ = 0;
+  int rename_error_ = EACCES;
+  // The name of every file opened or made here, in order: files that
+  // close keep their place.
+  std::vector<std::string> names_;
 };
 
 }  // namespace vellorin

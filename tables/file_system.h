@@ -94,6 +94,13 @@ class FileSystem {
   // file that is not there gives kMissing); a failed call leaves *mark as
   // it was, and is never a mark.
   [[nodiscard]] int Mark(const std::string& name, FileMark* mark) { return DoMark(name, mark); }
+  // Gives the file `from` the name `to` in one step, replacing a file of
+  // that name (rename(2)): whoever opens `to` finds the old file or the new
+  // one, never neither. A file open under `from` stays open, and holds on,
+  // under its new name. Returns 0 or a platform code.
+  [[nodiscard]] int Rename(const std::string& from, const std::string& to) {
+    return DoRename(from, to);
+  }
 
  private:
   // Behind the checked calls above, as for File.
@@ -103,6 +110,7 @@ class FileSystem {
   virtual bool DoExists(const std::string& pattern) = 0;
   virtual int DoRemove(const std::string& name) = 0;
   virtual int DoMark(const std::string& name, FileMark* mark) = 0;
+  virtual int DoRename(const std::string& from, const std::string& to) = 0;
 };
 
 // Removes a file as it goes out of scope, unless told to keep it: for a

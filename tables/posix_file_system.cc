@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 
 #include "tables/clock.h"
@@ -117,6 +118,10 @@ class PosixFileSystem : public FileSystem {
 
   int DoRemove(const std::string& name) override {
     return ::unlink(Path(name).c_str()) == 0 ? 0 : PlatformCode(errno);
+  }
+
+  int DoRename(const std::string& from, const std::string& to) override {
+    return ::rename(Path(from).c_str(), Path(to).c_str()) == 0 ? 0 : PlatformCode(errno);
   }
 
   int DoMark(const std::string& name, FileMark* mark) override {

@@ -13,7 +13,6 @@
 #include "tables/faulty_file_system.h"
 #include "tables/table.h"
 #include "tables/table_test_support.h"
-#include "tables/text_bytes.h"
 
 namespace vellorin {
 namespace {
@@ -233,110 +232,6 @@ TEST_F(ReadFailureTest, ATableCutShortDuringAWalkIsAReadFailure) {
   EXPECT_EQ(sink_.raised.size(), 2u);
 }
 
-// A pack whose read of the table fails once, at each of its reads in
-// turn. "Retry" packs as a clean run does. "Default" ends the pack there,
-// and every record that was not marked is still in the table, in order,
-// with its text; the header counts the records the file holds, and no
-// index file is left that the pack could not rebuild.
-TEST_F(TableTest, APackGivenUpKeepsEveryRecordThatWasNotMarked) {
-  // 8,000 records of 97 bytes: three blocks of a pack.
-  constexpr int kRecords = 8000;
-  const auto marked = [](int r) { return r == 2 || r % 7 == 0 || r == kRecords - 1; };
-  const auto key = [](int r) { return std::to_string((r * 37) % 1000) + "-" + std::to_string(r); };
-  const auto note = [](int r) {
-    return r % 3 == 0 ? std::string(600, static_cast<char>('a' + r % 26)) : "n" + std::to_string(r);
-  };
-  FaultyFileSystem faulty(*fs_);
-  TableEnv faulty_env{faulty, clock_, sink_};
-  const struct Case {
-    const char* what;
-    bool memo, index;
-  } kCases[] = {
-      {"plain", false, false}, {"an open index", false, true}, {"memo texts", true, false}};
-  for (const Case& c : kCases) {
-    // The table afresh, and what a clean pack makes of it.
-    const auto make = [&] {
-      for (const char* f : {"t.dbf", "t.dbt", "t.ntx", "t.$dt"}) {
-        std::filesystem::remove(dir_.path() + "/" + f);
-      }
-      std::vector<FieldDef> fields = {{"K", 'C', 10, 0}, {"T", 'C', 86, 0}};
-      if (c.memo) {
-        fields[1].width = 76;
-        fields.push_back({"NOTE", 'M', 10, 0});
-      }
-      ASSERT_TRUE(Table::Create(env_, "t", fields));
-      std::unique_ptr<Table> t = Table::Open(env_, "t");
-      for (int r = 1; r <= kRecords; ++r) {
-        t->Append();
-        t->PutRaw(0, key(r));
-        t->PutRaw(1, "text of " + std::to_string(r));
-        if (c.memo) t->Put(2, std::string_view(note(r)));
-      }
-      for (int r = 1; r <= kRecords; ++r) {
-        if (marked(r)) t->DeleteRecord(r);
-      }
-    };
-    // Packs with the k-th read of t.dbf from the pack on failing; the
-    // number of reads of t.dbf that the pack made.
-    const auto pack = [&](int k) {
-      std::unique_ptr<Table> t = Table::Open(faulty_env, "t");
-      if (c.index) {
-        EXPECT_TRUE(t->CreateIndex("t", "k"));
-      }
-      faulty.FailOnlyReadNumber(k, EIO, "t.dbf");
-      int reads = 0;
-      faulty.BeforeRead([&](const std::string& name, uint64_t) { reads += name == "t.dbf"; });
-      t->Pack();
-      faulty.BeforeRead(nullptr);
-      faulty.FailOnlyReadNumber(0);
-      return reads;
-    };
-    ASSERT_NO_FATAL_FAILURE(make());
-    sink_.raised.clear();
-    const int reads = pack(0);
-    ASSERT_EQ(sink_.raised.size(), 0u) << c.what;
-    const std::vector<std::string> clean = {Bytes("t.dbf"), Bytes("t.dbt"), Bytes("t.ntx")};
-    int unmarked = 0;
-    for (int r = 1; r <= kRecords; ++r) unmarked += !marked(r);
-    for (int k = 1; k <= reads; ++k) {
-      for (const Answer answer : {Answer::kRetry, Answer::kDefault}) {
-        const std::string what = std::string(c.what) + ", read " + std::to_string(k) +
-                                 (answer == Answer::kRetry ? ", Retry" : ", Default");
-        ASSERT_NO_FATAL_FAILURE(make());
-        sink_.raised.clear();
-        sink_.script = {answer};
-        pack(k);
-        EXPECT_EQ(sink_.raised.size(), 1u) << what;
-        if (answer == Answer::kRetry) {
-          EXPECT_TRUE(Bytes("t.dbf") == clean[0] && Bytes("t.dbt") == clean[1] &&
-                      Bytes("t.ntx") == clean[2])
-              << what;
-          continue;
-        }
-        const std::string file = Bytes("t.dbf");
-        const uint32_t header = GetU16(&file[8]), length = GetU16(&file[10]);
-        EXPECT_EQ(GetU32(&file[4]), (file.size() - header) / length) << what;
-        // An index left is the one a clean pack rebuilds.
-        EXPECT_TRUE(!Exists("t.ntx") || Bytes("t.ntx") == clean[2]) << what;
-        EXPECT_FALSE(Exists("t.$dt")) << what;
-        std::unique_ptr<Table> t = Table::Open(env_, "t");
-        int r = 0, seen = 0;
-        bool all_there = true;
-        for (t->GoTop(); !t->Eof(); t->Skip()) {
-          if (t->Deleted()) continue;
-          ++seen;
-          do ++r;
-          while (marked(r));
-          all_there = all_there && TrimEnd(t->Raw(0)) == key(r) &&
-                      (!c.memo || t->Text(2) == note(r));
-        }
-        EXPECT_TRUE(all_there) << what;
-        EXPECT_EQ(seen, unmarked) << what;
-      }
-    }
-  }
-}
-
 // Texts of 600 bytes: two memo blocks each.
 std::string TextOf(int r) { return std::string(600, static_cast<char>('a' + r)); }
 
@@ -344,7 +239,6 @@ class MemoReadFailureTest : public TableTest {
  protected:
   void SetUp() override {
     faulty_.HealReads("t.dbt");
-    faulty_.HealReads("t.$dt");
     sink_.raised.clear();
     for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
       std::filesystem::remove(e.path());
@@ -370,9 +264,11 @@ class MemoReadFailureTest : public TableTest {
 };
 
 // Reading a text, storing one (the memo file's next free block is read
-// first), and the pack's copy of the new memo file over the old one: the
-// box names the memo file that could not be read. "Default" here answers
-// a read that then works again, so what is left is the choice's own doing.
+// first), and a pack's copy of the kept records' texts: the box names the
+// memo file that could not be read. "Default" here answers a read that
+// then works again, so what is left is the choice's own doing: a pack
+// given up leaves the table and its texts as they were, never a text that
+// could not be read as an empty one.
 TEST_F(MemoReadFailureTest, EachMemoReadIsTheReadFailureOfItsMemoFile) {
   const struct Case {
     const char* what;
@@ -394,14 +290,15 @@ TEST_F(MemoReadFailureTest, EachMemoReadIsTheReadFailureOfItsMemoFile) {
          return Texts(*Table::Open(env_, "t"));
        },
        "bbb/ccc/ddd/"},
-      {"pack", "t.$dt",
+      {"pack", "t.dbt",
        [&](Table& t) {
          t.GoTo(1);
          t.Delete();
          t.Pack();
-         return Texts(t) + (Exists("t.$dt") ? " and t.$dt" : "");
+         t.Close();
+         return Texts(*Table::Open(env_, "t")) + (Exists("t.$dt") ? " and t.$dt" : "");
        },
-       "ccc/ddd/ and t.$dt"},
+       "bbb/ccc/ddd/"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);

@@ -207,6 +207,13 @@ void RecordStore::Flush() {
   dirty_lo_ = dirty_hi_ = 0;
 }
 
+void RecordStore::Drop() {
+  ForgetChanges();
+  count_ = 0;
+  start_ = 1;
+  whole_ = false;
+}
+
 void RecordStore::WriteRun(uint32_t recno, const char* records, uint32_t count) {
   Flush();
   if (failed_ || count == 0 || WriteFirstFailed()) return;
@@ -244,13 +251,6 @@ void RecordStore::ForgetChanges() {
   if (dirty_count_ > 0) std::memset(&dirty_[dirty_lo_], 0, dirty_hi_ - dirty_lo_);
   dirty_count_ = 0;
   dirty_lo_ = dirty_hi_ = 0;
-}
-
-void RecordStore::Drop() {
-  ForgetChanges();
-  count_ = 0;
-  start_ = 1;
-  whole_ = false;
 }
 
 }  // namespace vellorin

@@ -87,7 +87,7 @@ class RecordStore {
   // after the pending changes: records the window does not hold, appended
   // many at a time. Fails as the store's own writes do.
   void WriteRun(uint32_t recno, const char* records, uint32_t count);
-  // Forgets the window without writing it (the file was rewritten below).
+  // Forgets the window without writing it: the next read reads the file.
   void Drop();
   // `write` runs before each write of the store's and returns 0 or a
   // platform code; a code stops the store and goes to `on_failure`.

@@ -151,6 +151,10 @@ Table::Table(TableEnv env, std::string file_name, std::unique_ptr<File> file,
       record_(layout_.record_length, ' ') {
   cur_ = record_.data();
   recno_ = count_ + 1;  // the phantom, until Open() goes to the top
+  StartStore();
+}
+
+void Table::StartStore() {
   store_ = std::make_unique<RecordStore>(
       *file_, layout_.header_length, layout_.record_length,
       [this](int rc) { WriteFailed(file_name_, rc); },

@@ -39,10 +39,11 @@
 //      records instead, and a key of no width makes no index (1006).
 //  (7) The header on disk counts layout_.header_count records, as read at
 //      open or as last written. It is rewritten at close when header_due_:
-//      after an append, after a pack, or after any write of a record or an
-//      index file while it counts other than n records (a header that
-//      another program left stale), so that no index file left points
-//      past the records the header counts, nor leaves any out.
+//      after an append, or after any write of a record or an index file
+//      while it counts other than n records (a header that another program
+//      left stale), so that no index file left points past the records the
+//      header counts, nor leaves any out. A pack writes a header that
+//      counts the records it kept.
 //  (8) write_failed_: a write of one of the table's files has failed. From
 //      then on no index file is written, and at close those written before
 //      that cover more records than the header counts are removed.
@@ -52,13 +53,22 @@
 //      was opened, raises 1010 naming its file (Retry reads again). Nothing
 //      read is ever made up; "Default" gives the read up: a move ends at
 //      the phantom record (found false), a walk ends before the records it
-//      could not read, a memo text reads as empty, a pack ends with every
-//      record still there.
+//      could not read, a memo text reads as empty, a pack is given up (11).
 // (10) Open() takes only a header whose fields this system can read and
 //      write (DecodeHeader), and raises 1012 for any other. A memo
 //      reference that is neither blank nor a block number raises 1012 as
 //      it is read (Retry reads the record again; "Default" gives the text
 //      up, as in (9)).
+// (11) A pack writes the kept records, and their texts, to new files beside
+//      the table's own, and moves them into the old ones' place only once
+//      they are whole; until then it writes nothing of the table's. A pack
+//      given up (a read, a write of the new files or a move that failed
+//      and was given up, or a damaged memo reference given up), or "Quit"
+//      in a box on the way, leaves the table, its memo file and its open
+//      index as they were before the pack, and no new file behind; a write
+//      of a new file that failed is no write failure of the table's (8).
+//      Once in place, the new files are the table's, held by this process
+//      as the old ones were.
 //
 // The sanitized build checks (3), (4), (6) and (8) wherever the position or
 // the record's state changes, and (1), (2) and (5) around Close().
@@ -226,11 +236,14 @@ class Table {
   void Locate(const std::function<bool()>& condition);
 
   // Removes marked records, rebuilds the memo file and the open index,
-  // goes to the top. A read of the records given up ends the pack with
-  // every record still there: those before it moved down, with blank
-  // records marked for deletion where the marked ones stood, those from it
-  // on unread and in place; the memo file stays as it was, and the open
-  // index is closed and its file removed. The record count is unchanged.
+  // goes to the top. All or nothing (11): a failure given up on the way,
+  // or "Quit" in its box, leaves the table, its memo file and its open
+  // index as they were. Raises 1010 (Retry/Default) for a read of the
+  // records or a text; 1004 or 1005 (Retry/Default) for a new file that
+  // cannot be made (naming it) or moved into place (naming the table or
+  // memo file it was for); 1011 for a failed write of a new file, naming
+  // it. The new files need room on the disk beside the old ones until
+  // they are in place.
   void Pack();
 
   // --- index ---
@@ -276,9 +289,10 @@ class Table {
   // The current record read from the file again, where it stands there as
   // it is held.
   void LoadAgain();
-  // The block memo field `f` points at, 0 for none; false when a
-  // reference that is no block number was given up.
-  [[nodiscard]] bool MemoBlock(int f, uint32_t* block);
+  // The block memo field `f` of `record` points at, 0 for none; false
+  // when a reference that is no block number was given up (10).
+  [[nodiscard]] bool MemoBlock(int f, const char* record,
+                               const std::function<const char*()>& read_again, uint32_t* block);
   void ToPhantom(bool bof);
   void SkipRecordOrder(int64_t n);
   void SkipKeyOrder(int64_t n);
@@ -296,13 +310,17 @@ class Table {
   uint32_t EndFile();
   [[nodiscard]] bool WholeRecordsOnDisk(uint32_t* whole);
   uint32_t CutToHeaderCount();
-  [[nodiscard]] bool PackRecords(MemoFile* new_memo, uint32_t* kept, std::vector<char>* keys,
-                                 std::string* old_refs);
-  void GiveUpPack(std::unique_ptr<MemoFile> new_memo, const std::string& temp_name,
-                  uint32_t kept, const std::string& old_refs);
-  void CopyMemos(MemoFile& to);
-  std::unique_ptr<MemoFile> StartNewMemo(std::string* temp_name);
-  void ReplaceMemo(std::unique_ptr<MemoFile> temp, const std::string& temp_name);
+  [[nodiscard]] bool PackRecords(File& to, const std::string& to_name, MemoFile* memo,
+                                 const std::string& memo_name, std::vector<char>* keys,
+                                 uint32_t* kept, uint32_t* counted);
+  [[nodiscard]] bool CopyMemos(uint32_t recno, char* record, MemoFile& to,
+                               const std::string& to_name);
+  void PackWriteFailed(const std::string& file, int platform);
+  // The text at memo block `block` ("" for block 0); false when its read
+  // failed and was given up.
+  [[nodiscard]] bool ReadMemo(uint32_t block, std::string* text);
+  // The record store over file_, which writes the memo texts first.
+  void StartStore();
   void WriteFailed(const std::string& file, int platform);
   [[nodiscard]] bool ReadFailed(const std::string& file, int platform);
   void MemoFailed(int platform);

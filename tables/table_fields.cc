@@ -48,24 +48,35 @@ std::string Table::Text(int f) {
   if (!IsField(f)) return "";
   if (layout_.fields[f].type != 'M') return std::string(Raw(f));
   uint32_t block = 0;
-  if (memo_ == nullptr || !MemoBlock(f, &block) || block == 0) return "";
   std::string text;
-  while (int rc = memo_->Read(block, &text)) {
-    if (!ReadFailed(memo_name_, rc)) return "";  // given up: no text
-  }
+  if (!MemoBlock(f, cur_, [this] { LoadAgain(); return cur_; }, &block)) return "";
+  static_cast<void>(ReadMemo(block, &text));  // given up: no text
   return text;
+}
+
+bool Table::ReadMemo(uint32_t block, std::string* text) {
+  text->clear();
+  if (memo_ == nullptr || block == 0) return true;
+  while (int rc = memo_->Read(block, text)) {
+    if (!ReadFailed(memo_name_, rc)) {
+      text->clear();
+      return false;
+    }
+  }
+  return true;
 }
 
 // A reference that is no block number (a sign, a letter) points at no text
 // of the memo file, and no text is made up for it: the table is damaged.
-// "Retry" reads the record again, "Default" gives the text up as a read
-// of it that is given up does.
-bool Table::MemoBlock(int f, uint32_t* block) {
-  while (ReadBlockRef(Raw(f), block) == BlockRef::kDamaged) {
+// "Retry" reads the record again (`read_again` gives it, or null when that
+// read was given up), "Default" gives the text up as a read of it that is
+// given up does.
+bool Table::MemoBlock(int f, const char* record, const std::function<const char*()>& read_again,
+                      uint32_t* block) {
+  while (ReadBlockRef(layout_.Span(f).In(record), block) == BlockRef::kDamaged) {
     const Answer a = env_.sink.Raise(
         FileFailure("DBFNTX", kCodeCorrupt, kCorruption, file_name_, 0, true, true));
-    if (a != Answer::kRetry) return false;
-    LoadAgain();
+    if (a != Answer::kRetry || (record = read_again()) == nullptr) return false;
   }
   return true;
 }
