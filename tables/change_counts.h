@@ -2,12 +2,12 @@
 // changes made through it: every write, truncation, creation and removal
 // of that file, done or only attempted (a failed write may have changed
 // the file all the same), and every rename to or from that name. A file
-// open under a name that a rename gives to another file counts its later
-// writes under its new name, as the file is now known. What a stage hands a later one in memory stands
-// for a file while the file's count stays what it was when the hand-over
-// was made; any change in between shows in the count. Changes that other
-// processes make are not counted: the file's mark (file_system.h), which
-// this passes on, shows those.
+// that is open while a rename moves it counts its later writes under its
+// new name, as the file is known from then on. What a stage hands a later
+// one in memory stands for a file while the file's count stays what it
+// was when the hand-over was made; any change in between shows in the
+// count. Changes that other processes make are not counted: the file's
+// mark (file_system.h), which this passes on, shows those.
 #ifndef VELLORIN_TABLES_CHANGE_COUNTS_H_
 #define VELLORIN_TABLES_CHANGE_COUNTS_H_
 
