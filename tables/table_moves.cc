@@ -66,8 +66,7 @@ void Table::Load(uint32_t recno) {
 
 void Table::LoadAgain() {
   // Only a record as the file holds it, standing in the store, is read
-  // again: one changed here, or a copy of the table's own (a pack's), has
-  // nothing on disk to read.
+  // again: one changed here has nothing on disk to read.
   if (record_state_ != RecordState::kClean || AtPhantom() || write_failed_) return;
   const auto recno = static_cast<uint32_t>(recno_);
   if (!store_->Holds(recno) || store_->Peek(recno, Count32()) != cur_) return;
