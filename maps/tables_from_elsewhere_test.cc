@@ -30,6 +30,17 @@ std::vector<std::string> Records(Runtime& rt, const std::string& table) {
   return out;
 }
 
+// The run ended in the one damaged-table box of cr.dbf, "Quit", before
+// anything was built of it.
+void ExpectEndInDamagedCr(RuntimeFixture& f, const RunEnd& r, const std::string& what) {
+  EXPECT_EQ(r.code, 1) << what;
+  EXPECT_EQ(Messages(r.error), 1) << what << ": " << r.error;
+  EXPECT_EQ(r.error.rfind("\r\nError DBFNTX/1012  Corruption detected: cr.dbf\r\nCalled from ", 0),
+            0u)
+      << what << ": " << r.error;
+  EXPECT_FALSE(f.dir.Has("cr1.dbf")) << what;
+}
+
 // The keys of the two documents agree in their first 8 bytes: each is its
 // own document all the same, with its own row.
 TEST(TablesFromElsewhere, DocumentKeysWiderThanEightKeepTheirRowsApart) {
@@ -222,13 +233,7 @@ TEST(TablesFromElsewhere, AMemoFieldNotTenWideIsADamagedTable) {
     f.dir.Write("cr.dbf", bytes + '\x1A');
     f.dir.Write("cr.dbt", MemoFile::EncodeHeader(2) + "a note\x1A\x1A");
     const RunEnd r = RunOnTablesLeft(f.dir, "k.1knk");
-    EXPECT_EQ(r.code, 1) << what;
-    EXPECT_EQ(Messages(r.error), 1) << what << ": " << r.error;
-    EXPECT_EQ(r.error.rfind("\r\nError DBFNTX/1012  Corruption detected: cr.dbf\r\nCalled from ",
-                            0),
-              0u)
-        << what << ": " << r.error;
-    EXPECT_FALSE(f.dir.Has("cr1.dbf")) << what;
+    ExpectEndInDamagedCr(f, r, what);
   }
 }
 
@@ -269,13 +274,7 @@ TEST(TablesFromElsewhere, AMemoReferenceThatIsNoBlockNumberIsADamagedTable) {
       EXPECT_EQ(Column(*f.rt, "cr1", "NOTE"), std::vector<std::string>(4, "")) << what;
       continue;
     }
-    EXPECT_EQ(r.code, 1) << what;
-    EXPECT_EQ(Messages(r.error), 1) << what << ": " << r.error;
-    EXPECT_EQ(r.error.rfind("\r\nError DBFNTX/1012  Corruption detected: cr.dbf\r\nCalled from ",
-                            0),
-              0u)
-        << what << ": " << r.error;
-    EXPECT_FALSE(f.dir.Has("cr1.dbf")) << what;
+    ExpectEndInDamagedCr(f, r, what);
     EXPECT_EQ(LyingTables(f.dir.path()), std::vector<std::string>{}) << what;
   }
 }

@@ -14,6 +14,12 @@ const std::vector<FieldDef> kAuFields = {{"nr", 'c', 8, 0}, {"au", 'c', 80, 0}, 
 
 using TableFailureTest = TableTest;
 
+// The damaged-table box of `file`, with its two answers.
+bool IsDamagedTableBox(const Failure& f, const std::string& file) {
+  return f.code == 1012 && f.generic_code == kCorruption && f.file_name == file && f.can_retry &&
+         f.can_default;
+}
+
 TEST_F(TableFailureTest, MissingTableRaisesOpenErrorUntilGivenUp) {
   sink_.script = {Answer::kRetry, Answer::kDefault};
   EXPECT_EQ(Table::Open(env_, "gone"), nullptr);
@@ -92,11 +98,8 @@ TEST_F(TableFailureTest, AMemoFieldThatIsNotTenWideIsADamagedTable) {
       continue;
     }
     EXPECT_EQ(t, nullptr) << what;
-    EXPECT_EQ(sink_.raised.size(), 1u) << what;
-    if (sink_.raised.empty()) continue;
-    EXPECT_EQ(sink_.raised[0].code, 1012) << what;
-    EXPECT_EQ(sink_.raised[0].generic_code, kCorruption) << what;
-    EXPECT_EQ(sink_.raised[0].file_name, "w.dbf") << what;
+    ASSERT_EQ(sink_.raised.size(), 1u) << what;
+    EXPECT_TRUE(IsDamagedTableBox(sink_.raised[0], "w.dbf")) << what;
   }
 }
 
@@ -142,11 +145,8 @@ TEST_F(TableFailureTest, ANumericFieldOfImpossibleWidthIsADamagedTable) {
       continue;
     }
     EXPECT_EQ(t, nullptr) << what;
-    EXPECT_EQ(sink_.raised.size(), 1u) << what;
-    if (sink_.raised.empty()) continue;
-    EXPECT_EQ(sink_.raised[0].code, 1012) << what;
-    EXPECT_EQ(sink_.raised[0].file_name, "n.dbf") << what;
-    EXPECT_TRUE(sink_.raised[0].can_retry && sink_.raised[0].can_default) << what;
+    ASSERT_EQ(sink_.raised.size(), 1u) << what;
+    EXPECT_TRUE(IsDamagedTableBox(sink_.raised[0], "n.dbf")) << what;
   }
 }
 
@@ -194,12 +194,7 @@ TEST_F(TableFailureTest, AMemoReferenceThatIsNoBlockNumberIsADamagedTable) {
       continue;
     }
     EXPECT_EQ(sink_.raised.size(), 2u) << what;
-    for (const Failure& f : sink_.raised) {
-      EXPECT_EQ(f.code, 1012) << what;
-      EXPECT_EQ(f.generic_code, kCorruption) << what;
-      EXPECT_EQ(f.file_name, "w.dbf") << what;
-      EXPECT_TRUE(f.can_retry && f.can_default) << what;
-    }
+    for (const Failure& f : sink_.raised) EXPECT_TRUE(IsDamagedTableBox(f, "w.dbf")) << what;
   }
 }
 
