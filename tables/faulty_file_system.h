@@ -3,9 +3,9 @@
 // the n-th read or rename from now fails; named files are held by
 // "another process", named files cannot be created, opened or read, from
 // their start or from an offset on, or their sizes or marks cannot be
-// had. A file open under a name that a rename gives to another file is
-// known by its new name from then on: its reads and writes count, and
-// fail, as those of that name. Tests use it to drive every failure path.
+// had. A file that is open while a rename moves it is known by its new
+// name from then on: its reads and writes count, and fail, as those of
+// that name. Tests use it to drive every failure path.
 #ifndef VELLORIN_TABLES_FAULTY_FILE_SYSTEM_H_
 #define VELLORIN_TABLES_FAULTY_FILE_SYSTEM_H_
 
